@@ -1,0 +1,56 @@
+#pragma once
+// The default backend: the operating system's serial driver through Qt
+// SerialPort. It lists USB serial ports of the bridge's maker (vendor 0x0403)
+// by the serial number and product description the system reports, plus any
+// device paths given with --port (listed with the path as serial number).
+
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "device/FtDriver.h"
+
+class SerialPortDriver : public ftd::FtDriver {
+public:
+    static constexpr quint16 kBridgeVendorId = 0x0403;
+
+    explicit SerialPortDriver(QStringList extraPorts = {});
+    ~SerialPortDriver() override;
+
+    ftd::FT_STATUS ListDeviceCount(std::uint32_t& count) override;
+    ftd::FT_STATUS ListSerialNumber(std::uint32_t index,
+                                    char (&buffer)[ftd::FT_LIST_TEXT_SIZE]) override;
+    ftd::FT_STATUS ListDescription(std::uint32_t index,
+                                   char (&buffer)[ftd::FT_LIST_TEXT_SIZE]) override;
+    ftd::FT_STATUS OpenBySerialNumber(const char* serial, ftd::FT_HANDLE& handle) override;
+    ftd::FT_STATUS Close(ftd::FT_HANDLE handle) override;
+    ftd::FT_STATUS Read(ftd::FT_HANDLE handle, void* buffer, std::uint32_t toRead,
+                        std::uint32_t& bytesRead) override;
+    ftd::FT_STATUS Write(ftd::FT_HANDLE handle, const void* buffer, std::uint32_t toWrite,
+                         std::uint32_t& bytesWritten) override;
+    ftd::FT_STATUS Purge(ftd::FT_HANDLE handle, std::uint32_t mask) override;
+    ftd::FT_STATUS GetQueueStatus(ftd::FT_HANDLE handle, std::uint32_t& rxBytes) override;
+    ftd::FT_STATUS SetBaudRate(ftd::FT_HANDLE handle, std::uint32_t baudRate) override;
+    ftd::FT_STATUS SetDataCharacteristics(ftd::FT_HANDLE handle, std::uint8_t wordLength,
+                                          std::uint8_t stopBits, std::uint8_t parity) override;
+    void WaitForData(ftd::FT_HANDLE handle, int timeoutMs) override;
+
+private:
+    struct Listed {
+        QString serialNumber;
+        QString description;
+        QString portName;  // what QSerialPort opens: a system port name or a path
+    };
+    std::vector<Listed> Enumerate() const;
+    QSerialPort* PortOf(ftd::FT_HANDLE handle);
+    // A port that reports a hardware failure (unplugged) fails every call.
+    static bool Broken(const QSerialPort& port);
+
+    QStringList extraPorts_;
+    std::vector<Listed> lastListing_;
+    std::map<ftd::FT_HANDLE, std::unique_ptr<QSerialPort>> open_;
+    ftd::FT_HANDLE nextHandle_ = 0x00E40010;
+};
