@@ -1,0 +1,19 @@
+#pragma once
+// The algorithms the editor carries: the catalogue of display names, the
+// algorithm images, and how a display name becomes a resource name.
+
+#include <QString>
+#include <QStringList>
+
+// The catalogue item clicked last; names the image an upload sends.
+extern QString SelectedAlgorithmName;
+// The lines of the resource loaded last.
+extern QStringList ResourceLines;
+
+// "Quendle MK3 0008" -> "Quendle_MK3_0008".
+QString ResourceNameFor(const QString& displayName);
+// Loads the named resource's lines into ResourceLines; throws
+// platform::ResourceNotFound (ResourceLines unchanged) when there is none.
+void LoadResourceLines(const QString& resourceName);
+// Fills the main window's algorithm list from the catalogue "octave".
+void FillCatalogue();
