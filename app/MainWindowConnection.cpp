@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <memory>
 
 #include "app/TformMain.h"
 #include "device/Communication.h"
@@ -11,6 +12,7 @@
 #include "device/D2XXUnit.h"
 #include "device/PedalLink.h"
 #include "effects/EditHistory.h"
+#include "effects/PedalModel.h"
 #include "effects/StoredSettings.h"
 #include "effects/TformFXsettings.h"
 #include "firmware/Bootloader.h"
@@ -44,13 +46,48 @@ void ScanDevices() {
     }
 }
 
+namespace {
+
+const QString kStillInBootloader = QStringLiteral(
+    "The pedal is still in its bootloader, which would take the editor's messages as commands "
+    "of its own: nothing is sent to it. To leave the bootloader, switch the pedal off and on, "
+    "then use Disconnect and Connect; or tick Upgrade Mode, use Disconnect and Connect, and "
+    "finish the firmware upgrade.");
+
+// The connection found the pedal's bootloader where its effect should be:
+// nothing that sends to it stays enabled.
+void ShowPedalInBootloader() {
+    BootloaderConnected = true;
+    PedalLastSeenInBootloader = true;
+    formMain->btnRequest->setEnabled(false);
+    formMain->btnUpload->setEnabled(false);
+    for (QPushButton* b : {formMain->btnAssign, formMain->btnSaveParameters,
+                           formMain->btnSetFootswitchMode, formMain->btnSetTuning})
+        b->setEnabled(false);
+    ShowWhetherSettingsGoOut();
+}
+
+// What a bootloader gives the device information request: it takes 02 00 as
+// a command and its wrong complement, and refuses it with a NACK (or, in the
+// middle of a command, acknowledges a phase) and nothing more.
+bool AnsweredByBootloader(const ExchangeResult& result) {
+    using Status = ExchangeResult::Status;
+    return (result.status == Status::Incomplete || result.status == Status::NoAnswer) &&
+           result.answer.size() == 1 &&
+           (result.answer.at(0) == '\x1F' || result.answer.at(0) == '\x79');
+}
+
+}  // namespace
+
 bool ConnectDevice() {
     ConsolePrint(QStringLiteral("serial number: ") + DeviceSerialNumber);
     PedalLink& link = PedalLink::Instance();
     const bool opened = link.Open(DeviceSerialNumber) == ftd::FT_OK;
     // What the pedal runs is found again by this connection: its sync byte,
     // or none in normal mode.
+    if (BootloaderConnected) PedalLastSeenInBootloader = true;
     BootloaderConnected = false;
+    RunningAlgorithmNotCarried = false;
     if (opened) {
         formMain->lblDeviceName->setText(formMain->lblDeviceName->text() +
                                          QStringLiteral(" connected"));
@@ -99,6 +136,28 @@ bool ConnectDevice() {
             }
             platform::ShowMessage(QStringLiteral("Connection to bootloader failed"));
         }
+    } else if (opened && PedalLastSeenInBootloader) {
+        // The pedal was last seen in its bootloader, and nothing since showed
+        // it running its effect (a Disconnect does not take it out; an unplug
+        // of the USB side need not either). The bootloader answers the sync
+        // byte (or a second one, when it is synchronised already); the
+        // effect never does.
+        const QString statusBefore = formMain->lblStatus->text();
+        const QString checking =
+            QStringLiteral("Checking whether the pedal is still in its bootloader\u2026");
+        formMain->lblStatus->setText(checking);
+        const BootloaderSync sync = SynchroniseWithBootloader();
+        if (formMain->lblStatus->text() == checking) formMain->lblStatus->setText(statusBefore);
+        if (PedalWaitsCancelled()) return opened && link.IsOpen();
+        if (!sync.received.isEmpty() && link.IsOpen()) {
+            ConsoleAppend(QStringLiteral("received Byte: ") + sync.received);
+            ShowPedalInBootloader();
+            platform::ShowMessage(kStillInBootloader);
+        } else if (link.IsOpen()) {
+            ConsolePrint(QStringLiteral("the pedal's bootloader did not answer: the pedal runs "
+                                        "its firmware"));
+            PedalLastSeenInBootloader = false;
+        }
     }
     // A Disconnect during the handshake closed the device again; the caller
     // must not mark the link connected.
@@ -117,7 +176,11 @@ void ShowDisconnected() {
     // Cleared so that choosing an algorithm later does not enable the settings
     // of a pedal that is no longer there.
     DeviceConnected = false;
+    // A pedal left in its bootloader stays there across a Disconnect: the
+    // next Connect looks for it.
+    if (BootloaderConnected) PedalLastSeenInBootloader = true;
     BootloaderConnected = false;
+    RunningAlgorithmNotCarried = false;
     ShowWhetherSettingsGoOut();
 }
 
@@ -141,8 +204,26 @@ void FollowLink(TformMain& form) {
             if (!reason.isEmpty()) platform::ShowMessage(reason);
         });
     });
-    QObject::connect(&link, &PedalLink::refused, &form,
-                     [&form](const QString& text) { form.lblStatus->setText(text); });
+    // A refusal because another exchange waits says so only while it waits:
+    // once that exchange ends, whichever way, the status shows again what it
+    // showed before.
+    struct WaitRefusal {
+        QString shown;
+        QString before;
+    };
+    auto refusal = std::make_shared<WaitRefusal>();
+    QObject::connect(&link, &PedalLink::refused, &form, [&form, refusal](const QString& text) {
+        if (PedalLink::Instance().IsBusy()) {
+            if (form.lblStatus->text() != refusal->shown) refusal->before = form.lblStatus->text();
+            refusal->shown = text;
+        }
+        form.lblStatus->setText(text);
+    });
+    QObject::connect(&link, &PedalLink::busyChanged, &form, [&form, refusal](bool busy) {
+        if (busy || refusal->shown.isEmpty()) return;
+        if (form.lblStatus->text() == refusal->shown) form.lblStatus->setText(refusal->before);
+        refusal->shown.clear();
+    });
 }
 
 void TformMain::menuScanClick() {
@@ -168,7 +249,7 @@ void TformMain::menuDisconnectClick() {
 
 ExchangeResult ReadSettingsBack() {
     const ScopedFlag readBack(ReadBackActive);
-    const ExchangeResult result = RequestDeviceInformation([] {
+    ExchangeResult result = RequestDeviceInformation([] {
         formMain->lblFirmwareVersion->setText(QStringLiteral("Firmware Version: ") +
                                               FirmwareVersion);
         // The assignments are matched against the addresses of the algorithm
@@ -179,10 +260,28 @@ ExchangeResult ReadSettingsBack() {
         ReadAssignments(5);
         ReadTuning(20);
         ReadParameterValues(21);
+        // From here on the picture is this pedal's.
+        Model().SetCurrent(true);
     });
-    if (result.whole()) EditHistory::Instance().Clear();
-    UpdateUserFileCommands();
+    if (result.whole()) {
+        EditHistory::Instance().Clear();
+        // A whole answer comes only from the pedal's firmware.
+        PedalLastSeenInBootloader = false;
+    } else if (AnsweredByBootloader(result) && PedalLink::Instance().IsOpen()) {
+        ShowPedalInBootloader();
+        result.problem = kStillInBootloader;
+    }
+    // The algorithm the pedal runs decides whether the window takes settings.
+    ShowWhetherSettingsGoOut();
     return result;
+}
+
+bool RefuseUntilRequested() {
+    if (Model().IsCurrent()) return false;
+    platform::ShowMessage(
+        QStringLiteral("Read the pedal's settings with Request first: the connected pedal has not "
+                       "been read since it was connected. Nothing was sent."));
+    return true;
 }
 
 void TformMain::btnRequestClick() {
@@ -194,6 +293,16 @@ void TformMain::btnRequestClick() {
         return;
     }
     if (!PedalLink::Instance().IsOpen()) return;
+    if (RunningAlgorithmNotCarried) {
+        // What it holds is shown; nothing that would send a setting is enabled.
+        lblStatus->setText(QStringLiteral("The pedal runs algorithm %1").arg(AlgorithmVersion));
+        platform::ShowMessage(
+            QStringLiteral("The pedal runs algorithm %1, which this editor does not carry: its "
+                           "settings are shown as the pedal reports them, and none are sent to "
+                           "it. Upload an algorithm from the list to edit its settings.")
+                .arg(AlgorithmVersion));
+        return;
+    }
     for (QPushButton* b : {btnAssign, btnSaveParameters, btnSetFootswitchMode, btnSetTuning})
         b->setEnabled(true);
 }

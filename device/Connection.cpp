@@ -8,7 +8,9 @@
 
 bool DeviceConnected = false;
 bool BootloaderConnected = false;
+bool PedalLastSeenInBootloader = false;
 bool ReadBackActive = false;
+bool RunningAlgorithmNotCarried = false;
 QString FirmwareVersion;
 QString AlgorithmVersion;
 QString EffectNumber;
@@ -16,7 +18,7 @@ QString EffectNumber;
 bool PedalTakesSettings() {
     const PedalLink& link = PedalLink::Instance();
     return DeviceConnected && link.IsOpen() && !link.AwaitsImage() && !FirmwareUpgradeMode &&
-           !BootloaderConnected;
+           !BootloaderConnected && !RunningAlgorithmNotCarried;
 }
 
 ExchangeResult RequestDeviceInformation(const std::function<void()>& readBack) {

@@ -17,10 +17,18 @@ extern bool DeviceConnected;
 // acknowledged the restart into its firmware, or the link closed. Unticking
 // Upgrade Mode does not take the pedal out of its bootloader.
 extern bool BootloaderConnected;
+// The pedal was last seen in its bootloader (a connection reached it, or it
+// did not acknowledge the restart into its firmware), and no whole answer of
+// its firmware has come since. A Connect without Upgrade Mode then first
+// looks for the bootloader.
+extern bool PedalLastSeenInBootloader;
+// The last Request of this connection found the pedal running an algorithm
+// the editor does not carry: its parameters' addresses are unknown.
+extern bool RunningAlgorithmNotCarried;
 // Whether settings may go to the pedal: connected, and not to its bootloader
 // (in Upgrade Mode the pedal runs no effect, and a live write would reach the
 // bootloader as bytes of a command), nor to a pedal that awaits an algorithm
-// image.
+// image, nor to one that runs an algorithm the editor does not carry.
 bool PedalTakesSettings();
 // True only while the Request button's handler runs.
 extern bool ReadBackActive;

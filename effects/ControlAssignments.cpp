@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/MainWindowConnection.h"
 #include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
@@ -129,7 +130,7 @@ PedalMessage BuildFootswitchMessage() {
 
 void TformMain::btnAssignClick() {
     // Refused before the question: a Yes must not end in nothing sent.
-    if (PedalLink::Instance().RefuseIfBusy()) return;
+    if (PedalLink::Instance().RefuseIfBusy() || RefuseUntilRequested()) return;
     const PedalMessage message = BuildAssignMessage();
     if (platform::Ask(QStringLiteral("Upload Assignments?")) == platform::Answer::No) return;
     if (!PedalLink::Instance().Send(message)) return;

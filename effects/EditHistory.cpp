@@ -64,6 +64,12 @@ EditHistory& EditHistory::Instance() {
 }
 
 EditHistory::EditHistory() {
+    // Steps made against a picture that is no longer the pedal's (unplugged,
+    // disconnected, or another pedal connected) would send values it never
+    // held: they go with it.
+    connect(&Model(), &PedalModel::currentChanged, this, [this](bool current) {
+        if (!current) Clear();
+    });
     undo_ = stack_.createUndoAction(this, QStringLiteral("&Undo"));
     undo_->setObjectName(QStringLiteral("menuUndo"));
     undo_->setShortcut(QKeySequence::Undo);
@@ -89,6 +95,9 @@ void EditHistory::ShowActions() {
 void EditHistory::Edit(int slot, std::uint32_t value) {
     const std::uint32_t before = Model().Value(slot);
     if (!Model().SetValue(slot, value, true) || before == value) return;
+    // Before the pedal was read, "before" is not what it held: nothing to
+    // take back to.
+    if (!Model().IsCurrent()) return;
     stack_.push(new ValueStep(SlotName(slot), {{slot, before, value}}, true));
 }
 
@@ -106,7 +115,8 @@ bool EditHistory::EditAll(const QString& name,
         }
         if (before != value) changes.push_back({slot, before, value});
     }
-    if (!changes.empty()) stack_.push(new ValueStep(name, std::move(changes), false));
+    if (!changes.empty() && Model().IsCurrent())
+        stack_.push(new ValueStep(name, std::move(changes), false));
     return taken;
 }
 

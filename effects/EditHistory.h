@@ -3,7 +3,9 @@
 // holds the values it changed, before and after; undoing or redoing one puts
 // those values into the model with their live writes, exactly as a hand on
 // the knob would. Only the player's edits are steps: a read-back replaces the
-// picture the steps were made against, so it clears the history.
+// picture the steps were made against, so it clears the history; so does a
+// link that closes, and edits made before the connected pedal was read make
+// no steps.
 
 #include <QObject>
 #include <QString>

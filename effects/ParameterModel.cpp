@@ -60,6 +60,9 @@ std::unique_ptr<Model>& TheModel() {
 }
 
 bool g_addressesRead = false;
+// The catalogue entry whose image the table was read from; empty when the
+// caller did not name it.
+QString g_addressesOf;
 
 Model& BuiltModel() {
     if (!TheModel())
@@ -149,6 +152,7 @@ void BuildParameterModel() {
 
     TheModel() = std::move(model);
     g_addressesRead = false;
+    g_addressesOf.clear();
 }
 
 bool ParameterModelBuilt() {
@@ -287,7 +291,7 @@ bool ParameterHasAddress(int slot) {
            kWordOfSlot[static_cast<std::size_t>(slot)] >= 0;
 }
 
-void ReadParameterAddresses(const QString& line) {
+void ReadParameterAddresses(const QString& line, const QString& algorithm) {
     if (line.size() < AddressTableLength)
         throw platform::EditorError(
             QStringLiteral("The algorithm image has no complete address table: its first line "
@@ -321,8 +325,22 @@ void ReadParameterAddresses(const QString& line) {
         if (word >= 0) ParameterAt(slot).setAddress(words[static_cast<std::size_t>(word)]);
     }
     g_addressesRead = true;
+    g_addressesOf = algorithm;
 }
 
 bool ParameterAddressesRead() {
     return g_addressesRead;
+}
+
+QString ParameterAddressesAlgorithm() {
+    return g_addressesRead ? g_addressesOf : QString();
+}
+
+void ForgetParameterAddresses() {
+    if (!ParameterModelBuilt()) return;
+    // The placeholders the model is built with.
+    for (int slot = 0; slot < ParameterSlotCount; ++slot)
+        ParameterAt(slot).setAddress(slot < StandardParameterCount ? 0 : 0xFFFF);
+    g_addressesRead = false;
+    g_addressesOf.clear();
 }

@@ -173,14 +173,21 @@ int NormalizeDialAngle(int angle);
 
 // Number of hex characters the address table needs from the image's first line.
 constexpr int AddressTableLength = 74;
-// Reads the image's address table into the parameters' addresses. A line too
-// short for the table or with a pair that is not hexadecimal throws
-// platform::EditorError and changes no address.
-void ReadParameterAddresses(const QString& line);
+// Reads the image's address table into the parameters' addresses; algorithm
+// names the catalogue entry the image belongs to. A line too short for the
+// table or with a pair that is not hexadecimal throws platform::EditorError
+// and changes no address.
+void ReadParameterAddresses(const QString& line, const QString& algorithm = {});
 // Whether an algorithm's address table has been read since the model was
 // built. Until then the parameters carry placeholder addresses (0, 0xFFFF)
 // that must not be written to.
 bool ParameterAddressesRead();
+// The catalogue entry the table in place was read from (empty when none was
+// read, or the reader did not name it).
+QString ParameterAddressesAlgorithm();
+// Back to the placeholders: nothing is written until a table is read again
+// (the pedal runs an algorithm whose table the editor does not carry).
+void ForgetParameterAddresses();
 // Whether the address table gives the slot's parameter an address. "Range"
 // has none: the pedal sets it itself, and the editor never writes it.
 bool ParameterHasAddress(int slot);

@@ -18,9 +18,24 @@ PedalModel& PedalModel::Instance() {
     return *model;
 }
 
+PedalModel::PedalModel() {
+    // Whatever is plugged in after an unplug or a Disconnect is unknown until
+    // read; so is the pedal a Connect finds.
+    PedalLink& link = PedalLink::Instance();
+    connect(&link, &PedalLink::opened, this, [this] { SetCurrent(false); });
+    connect(&link, &PedalLink::closed, this, [this] { SetCurrent(false); });
+}
+
+void PedalModel::SetCurrent(bool current) {
+    if (current_ == current) return;
+    current_ = current;
+    emit currentChanged(current);
+}
+
 void PedalModel::Reset() {
     identity_.reset();
     holdsValues_ = false;
+    current_ = false;
     assignment_.fill(0);
     footswitch_ = 0;
     CurrentTuning = NoTuning;

@@ -33,6 +33,15 @@ public:
     // Whether the model holds the pedal's values (a read-back or an edit).
     bool HoldsValues() const { return holdsValues_; }
 
+    // Whether the picture is that of the pedal connected now: true from a
+    // whole Request of this connection until the link closes or opens again.
+    // A pedal unplugged and plugged back in, or another one, may hold
+    // anything: what the model shows of it stays, but nothing that acts on
+    // it (a backup, a restore, a preset, a store, an assignment, an undo)
+    // goes ahead until it has been read again.
+    bool IsCurrent() const { return current_; }
+    void SetCurrent(bool current);
+
     std::uint32_t Value(int slot) const;
     // Sets a value; with send, also writes it to the pedal live (held while
     // an exchange runs), even when the model held it already. A write that
@@ -71,11 +80,13 @@ signals:
     // Footswitch behaviour, assignments or tuning changed.
     void settingsChanged();
     void identityChanged();
+    void currentChanged(bool current);
 
 private:
-    PedalModel() = default;
+    PedalModel();
     std::optional<Identity> identity_;
     bool holdsValues_ = false;
+    bool current_ = false;
     std::array<int, AssignableControlCount> assignment_{};
     std::uint8_t footswitch_ = 0;
 };

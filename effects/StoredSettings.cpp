@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <QListWidget>
+#include "app/MainWindowConnection.h"
 #include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
@@ -66,25 +67,57 @@ constexpr int kEchoedSlots[] = {SlotDry,           SlotSubMix,          SlotMinu
 
 }  // namespace
 
-void EnsureParameterAddresses() {
-    if (ParameterAddressesRead()) return;
-    QString name = SelectedAlgorithmName;
-    if (name.isEmpty() && formMain) {
-        // The catalogue's entry for the algorithm version the pedal reports.
-        for (int row = 0; row < formMain->lstEffects->count(); ++row) {
-            const QString entry = formMain->lstEffects->item(row)->text();
-            if (!AlgorithmVersion.isEmpty() && entry.endsWith(AlgorithmVersion)) name = entry;
-        }
+namespace {
+
+// The catalogue entry of an algorithm version ("0008"): the entry whose name
+// ends with it. Empty when the editor does not carry it.
+QString CatalogueEntryFor(const QString& version) {
+    if (version.isEmpty() || !formMain) return {};
+    QString name;
+    for (int row = 0; row < formMain->lstEffects->count(); ++row) {
+        const QString entry = formMain->lstEffects->item(row)->text();
+        if (entry.endsWith(version, Qt::CaseInsensitive)) name = entry;
     }
-    if (name.isEmpty()) return;
+    return name;
+}
+
+bool ReadAddressesOf(const QString& name) {
     try {
         LoadResourceLines(ResourceNameFor(name));
-        ReadParameterAddresses(ResourceLines.value(0));
+        ReadParameterAddresses(ResourceLines.value(0), name);
         ConsolePrint(QStringLiteral("parameter addresses read from ") + name);
+        return true;
     } catch (const platform::EditorError& e) {
         ConsolePrint(
             QStringLiteral("parameter addresses of %1 not read: %2").arg(name, e.message()));
+        return false;
     }
+}
+
+}  // namespace
+
+void EnsureParameterAddresses() {
+    RunningAlgorithmNotCarried = false;
+    if (AlgorithmVersion.isEmpty()) {
+        // Nothing reported yet: the selected algorithm's table.
+        if (!ParameterAddressesRead() && !SelectedAlgorithmName.isEmpty())
+            ReadAddressesOf(SelectedAlgorithmName);
+        return;
+    }
+    // Only the table of the algorithm the pedal runs: another's addresses
+    // would change whatever this one keeps there.
+    const QString name = CatalogueEntryFor(AlgorithmVersion);
+    if (!name.isEmpty() && ParameterAddressesRead() && ParameterAddressesAlgorithm() == name)
+        return;
+    if (!name.isEmpty() && ReadAddressesOf(name)) return;
+    if (name.isEmpty()) RunningAlgorithmNotCarried = true;
+    if (ParameterAddressesRead())
+        ConsolePrint(QStringLiteral("parameter addresses of %1 set aside: the pedal runs %2")
+                         .arg(ParameterAddressesAlgorithm().isEmpty()
+                                  ? QStringLiteral("another algorithm")
+                                  : ParameterAddressesAlgorithm(),
+                              AlgorithmVersion));
+    ForgetParameterAddresses();
 }
 
 void ReadFootswitchMode(std::size_t index) {
@@ -216,7 +249,7 @@ void ReadParameterValues(std::size_t index) {
 
 void TformMain::btnSaveParametersClick() {
     // Refused before the question: a Yes must not end in nothing stored.
-    if (PedalLink::Instance().RefuseIfBusy()) return;
+    if (PedalLink::Instance().RefuseIfBusy() || RefuseUntilRequested()) return;
     const PedalModel& model = Model();
     const PedalMessage message = msg::StoreSettings(
         {model.Value(SlotInputLevel), model.Value(SlotHarmonicPitch), model.Value(SlotWaveClip),

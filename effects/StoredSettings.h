@@ -13,9 +13,13 @@ extern std::uint16_t FootswitchMode;
 // The fifteen values of the last read-back, in slot order.
 extern std::vector<std::uint32_t> ReadBackValues;
 
-// Reads the address table of the selected algorithm (or, with none selected,
-// of the catalogue's entry for the algorithm version the pedal reported)
-// unless one has been read: the read-back matches assignments against it.
+// Puts in place the address table of the algorithm the pedal reported (its
+// catalogue entry's image); before any report, the selected algorithm's
+// unless a table has been read. When the editor does not carry the
+// algorithm the pedal runs (RunningAlgorithmNotCarried), or its image has no
+// valid table, no table stays in place, so nothing is written to the pedal
+// at another algorithm's addresses. The read-back matches assignments and
+// writes values against it.
 void EnsureParameterAddresses();
 
 // The read-back steps, each given the index in ReplyValues where its field

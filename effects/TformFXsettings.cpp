@@ -473,7 +473,7 @@ void TformFXsettings::FormShow() {
     LoadResourceLines(name);
     const QString image = ResourceLines.value(0);
     ConsolePrint(image);
-    ReadParameterAddresses(image);
+    ReadParameterAddresses(image, SelectedAlgorithmName);
 }
 
 void TformFXsettings::ShowForSelectedAlgorithm() {

@@ -256,6 +256,7 @@ void TformFirmwareUpgrade::btnUpgradeFirmwareClick() {
         SendGoCommand();
         // The pedal leaves its bootloader for the new firmware.
         BootloaderConnected = false;
+        PedalLastSeenInBootloader = false;
         restarted = true;
     } catch (const BootloaderFailure& failure) {
         if (failure.cancelled()) {

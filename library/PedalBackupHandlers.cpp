@@ -7,7 +7,9 @@
 #include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/PedalLink.h"
+#include "device/Connection.h"
 #include "effects/ControlAssignments.h"
+#include "effects/KnobText.h"
 #include "effects/PedalModel.h"
 #include "effects/StoredSettings.h"
 #include "effects/TformFXsettings.h"
@@ -73,13 +75,52 @@ QString TuningText(std::uint8_t tuning) {
 const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
                                                            "Control IV", "Remote Footswitch"};
 
+// The pedal's own front-panel controls (Dry, Sub Mix, the octaves, the
+// filters, 1st Harmonic, Range, Wave, Split): the editor shows where they
+// stand but cannot set them, so a restore leaves them to the player.
+bool OnFrontPanel(int slot) {
+    return slot < StandardParameterCount;
+}
+
+// Where a front-panel control stands, as the settings window shows it.
+QString PositionText(int slot, std::uint32_t value) {
+    switch (slot) {
+        case SlotWave:
+        case SlotSplit: {
+            const int shown = PedalModel::DisplayKey(slot, value);
+            return shown == 1    ? QStringLiteral("on")
+                   : shown == 0 ? QStringLiteral("off")
+                                : QStringLiteral("value ") + Hex8(value);
+        }
+        case SlotLowPass:
+            return KnobValueText(value, LowPassKnob);
+        case SlotHighPass:
+            return KnobValueText(value, HighPassKnob);
+        case SlotRange:
+            return KnobValueText(value, RangeKnob);
+        default:
+            return KnobValueText(value, LevelKnob);
+    }
+}
+
 // One line per setting in which the model differs from the backup: "what:
 // now → backup". The effect number is named only when asked for: a restore
-// cannot change it, so it never makes a restore fail.
-QStringList Differences(const PedalBackup& backup, bool withEffectNumber) {
+// cannot change it, so it never makes a restore fail. Either what the editor
+// sets (frontPanel false) or the front panel's positions.
+QStringList Differences(const PedalBackup& backup, bool withEffectNumber, bool frontPanel) {
     const PedalBackup now = BackupOfModel();
     QStringList lines;
     const QString arrow = QStringLiteral(" \u2192 ");
+    if (frontPanel) {
+        for (int s = 0; s < ParameterSlotCount; ++s) {
+            const auto at = static_cast<std::size_t>(s);
+            if (OnFrontPanel(s) && now.values[at] != backup.values[at])
+                lines << ParameterAt(s).name() + QStringLiteral(": ") +
+                             PositionText(s, now.values[at]) + arrow +
+                             PositionText(s, backup.values[at]);
+        }
+        return lines;
+    }
     if (withEffectNumber && now.effectNumber != backup.effectNumber)
         lines << QStringLiteral(
                      "Effect number: the pedal runs %1, the backup was made with %2 "
@@ -101,11 +142,21 @@ QStringList Differences(const PedalBackup& backup, bool withEffectNumber) {
                      TuningText(backup.tuning);
     for (int s = 0; s < ParameterSlotCount; ++s) {
         const auto at = static_cast<std::size_t>(s);
-        if (now.values[at] != backup.values[at])
+        if (!OnFrontPanel(s) && now.values[at] != backup.values[at])
             lines << ParameterAt(s).name() + QStringLiteral(": ") + Hex8(now.values[at]) + arrow +
                          Hex8(backup.values[at]);
     }
     return lines;
+}
+
+// The front-panel positions to set by hand, as a paragraph; empty when the
+// pedal stands where the backup was made.
+QString ByHand(const QStringList& positions) {
+    if (positions.isEmpty()) return {};
+    return QStringLiteral(
+               "\n\nThe pedal's own controls are set by hand; turn them to the backup's "
+               "positions (pedal \u2192 backup):\n\n") +
+           positions.join(QLatin1Char('\n'));
 }
 
 // Sends one message of the restore; false (and the user told) when the link
@@ -123,8 +174,9 @@ bool SendStep(const PedalMessage& message, int pauseMs) {
 }
 
 // Puts the backup into the model and sends the pedal every message that makes
-// it hold the same: assignments, footswitch behaviour, tuning, the fifteen
-// live writes, and the store of the assignable parameters.
+// it hold the same: assignments, footswitch behaviour, tuning, the live
+// writes of the parameters the editor sets, and the store of them. The
+// front panel's positions are the player's to set.
 bool SendBackup(const PedalBackup& backup) {
     PedalModel& model = Model();
     for (int c = 0; c < AssignableControlCount; ++c) {
@@ -139,10 +191,8 @@ bool SendBackup(const PedalBackup& backup) {
     if (!SendStep(BuildAssignMessage(), kStorePauseMs)) return false;
     if (!SendStep(BuildFootswitchMessage(), kStorePauseMs)) return false;
     if (!SendStep(msg::Tuning(backup.tuning), kStorePauseMs)) return false;
-    // A parameter without an address (Range) is the pedal's own: the
-    // read-back's comparison says whether it matches the backup.
     for (int s = 0; s < ParameterSlotCount; ++s)
-        if (ParameterHasAddress(s) &&
+        if (!OnFrontPanel(s) && ParameterHasAddress(s) &&
             !model.SetValue(s, backup.values[static_cast<std::size_t>(s)], true)) {
             platform::ShowMessage(kRestoreStopped);
             return false;
@@ -159,10 +209,13 @@ bool SendBackup(const PedalBackup& backup) {
 }  // namespace
 
 void TformMain::menuBackUpPedalClick() {
-    if (!Model().identity() || !Model().HoldsValues()) {
+    // Only a picture read from the pedal connected now is its backup: after
+    // an unplug or a Disconnect another pedal may be there.
+    if (!Model().IsCurrent() || !Model().identity() || !Model().HoldsValues()) {
         platform::ShowMessage(
-            QStringLiteral("Read the pedal's settings with Request first: a backup names the "
-                           "algorithm its settings belong to."));
+            QStringLiteral("Read the pedal's settings with Request first: a backup holds what "
+                           "the connected pedal reports, and it has not been read since it was "
+                           "connected."));
         return;
     }
     const PedalBackup backup = BackupOfModel();
@@ -209,8 +262,9 @@ void TformMain::menuRestorePedalClick() {
     }
     const PedalBackup& backup = *reading.backup;
 
-    // The backup is compared with what the pedal runs and holds now.
-    if (!Model().identity()) {
+    // The backup is compared with what the pedal runs and holds now: read
+    // first unless this connection has read it.
+    if (!Model().IsCurrent()) {
         const ExchangeResult result = ReadSettingsBack();
         if (!result.whole()) {
             if (!result.problem.isEmpty()) platform::ShowMessage(result.problem);
@@ -235,36 +289,47 @@ void TformMain::menuRestorePedalClick() {
         return;
     }
 
-    const QStringList changes = Differences(backup, true);
+    const QStringList changes = Differences(backup, true, false);
+    const QString byHand = ByHand(Differences(backup, false, true));
     const QString question =
-        changes.isEmpty()
-            ? QStringLiteral("The pedal already holds the settings of \"%1\". Send them again?")
-                  .arg(name)
-            : QStringLiteral("Restore the pedal from \"%1\"? This changes:\n\n").arg(name) +
-                  changes.join(QLatin1Char('\n'));
+        (changes.isEmpty()
+             ? QStringLiteral("The pedal already holds the settings of \"%1\". Send them again?")
+                   .arg(name)
+             : QStringLiteral("Restore the pedal from \"%1\"? This changes:\n\n").arg(name) +
+                   changes.join(QLatin1Char('\n'))) +
+        byHand;
     if (platform::Ask(question) == platform::Answer::No) return;
 
-    if (!SendBackup(backup)) return;
+    if (!SendBackup(backup)) {
+        lblStatus->setText(QStringLiteral("The restore stopped"));
+        return;
+    }
     lblStatus->setText(QStringLiteral("Backup sent to the pedal; reading it back"));
     const ExchangeResult result = ReadSettingsBack();
     if (!result.whole()) {
-        platform::ShowMessage(
-            QStringLiteral("The backup was sent, but the pedal's settings could not be read back "
-                           "to check it. ") +
-            result.problem);
+        lblStatus->setText(
+            QStringLiteral("Backup sent to the pedal; it could not be read back to check it"));
+        // A pedal that went away, or a Disconnect, has been reported once
+        // already, with its reason.
+        if (!result.problem.isEmpty())
+            platform::ShowMessage(
+                QStringLiteral("The backup was sent, but the pedal's settings could not be read "
+                               "back to check it. ") +
+                result.problem);
         return;
     }
-    const QStringList left = Differences(backup, false);
+    const QStringList left = Differences(backup, false, false);
+    const QString stillByHand = ByHand(Differences(backup, false, true));
     if (left.isEmpty()) {
         lblStatus->setText(QStringLiteral("Pedal restored"));
         platform::ShowMessage(
-            QStringLiteral("The pedal now holds the settings of \"%1\".").arg(name));
+            QStringLiteral("The pedal now holds the settings of \"%1\".").arg(name) + stillByHand);
     } else {
         lblStatus->setText(QStringLiteral("Pedal restored, but it differs from the backup"));
         platform::ShowMessage(
             QStringLiteral("The pedal does not hold the settings of \"%1\" after the restore; it "
                            "reports (pedal \u2192 backup):\n\n")
                 .arg(name) +
-            left.join(QLatin1Char('\n')));
+            left.join(QLatin1Char('\n')) + stillByHand);
     }
 }

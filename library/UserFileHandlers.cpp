@@ -20,6 +20,25 @@
 #include "platform/Errors.h"
 
 void LoadPresetFile(const QString& path) {
+    // A preset changes what the pedal holds now: the values it leaves alone,
+    // and those it sends, are judged against that.
+    if (!Model().IsCurrent()) {
+        platform::ShowMessage(
+            QStringLiteral("Read the pedal's settings with Request first: a preset is loaded "
+                           "onto what the connected pedal holds, and it has not been read since "
+                           "it was connected. Nothing was sent."));
+        return;
+    }
+    if (!ParameterAddressesRead()) {
+        platform::ShowMessage(
+            QStringLiteral("The pedal runs algorithm %1, whose parameters this editor does not "
+                           "know: no preset can be sent to it. Nothing was sent.")
+                .arg(AlgorithmVersion));
+        return;
+    }
+    // Refused before anything changes: writes held behind a waiting exchange
+    // are not yet sent.
+    if (PedalLink::Instance().RefuseIfBusy()) return;
     PresetReading reading;
     try {
         reading = ReadPresetFile(path);
@@ -58,7 +77,9 @@ void LoadPresetFile(const QString& path) {
         if (value != parameter.value()) changes.emplace_back(slot, value);
     }
     const QString name = QFileInfo(path).completeBaseName();
-    if (!EditHistory::Instance().EditAll(QStringLiteral("Load Preset %1").arg(name), changes)) {
+    // Done only when every write went out to the pedal that is still there.
+    if (!EditHistory::Instance().EditAll(QStringLiteral("Load Preset %1").arg(name), changes) ||
+        !PedalLink::Instance().IsOpen()) {
         platform::ShowMessage(
             QStringLiteral("The preset \"%1\" was not loaded completely: the pedal stopped "
                            "taking its values. The settings window shows what it was sent.")
@@ -82,7 +103,8 @@ void UpdateUserFileCommands() {
     const bool holds = Model().HoldsValues();
     formMain->menuSavePreset->setEnabled(holds);
     formMain->menuLoadPreset->setEnabled(connected);
-    formMain->menuBackUpPedal->setEnabled(holds && Model().identity().has_value());
+    formMain->menuBackUpPedal->setEnabled(holds && Model().identity().has_value() &&
+                                          Model().IsCurrent());
     formMain->menuRestorePedal->setEnabled(connected);
 }
 
@@ -90,6 +112,7 @@ void FollowModelForUserFiles(TformMain& form) {
     PedalModel& model = Model();
     QObject::connect(&model, &PedalModel::valueChanged, &form, [] { UpdateUserFileCommands(); });
     QObject::connect(&model, &PedalModel::identityChanged, &form, [] { UpdateUserFileCommands(); });
+    QObject::connect(&model, &PedalModel::currentChanged, &form, [] { UpdateUserFileCommands(); });
 }
 
 void TformMain::menuSavePresetClick() {

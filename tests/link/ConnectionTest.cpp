@@ -413,6 +413,97 @@ TEST_F(Link, DisconnectDuringTheBootloaderWaitLeavesTheLinkDisconnected) {
     EXPECT_FALSE(DeviceConnected);
 }
 
+// The pedal sits in its bootloader and Connect is made without Upgrade Mode:
+// once the bootloader has answered, be it the sync byte a Connect sends to
+// a pedal last seen in its bootloader or the device information request, the
+// user is told how to leave it and nothing for the effect goes to it.
+struct LeftInBootloaderCase {
+    const char* name;
+    // How the pedal and the editor stand before the Connect without Upgrade Mode.
+    std::function<void(sim::VirtualPedal&, sim::VirtualPedalDriver&)> before;
+    bool request;  // the Request is clicked after the Connect
+    std::vector<sim::Bytes> sent;
+    bool inBootloader;  // the editor says the pedal is still in its bootloader
+    // What stays enabled then (an Upgrade Mode Connect enabled Start Firmware
+    // Upgrade, which the upgrade itself guards).
+    QString state = QStringLiteral("OpenFX Disconnect");
+};
+
+class LeftInBootloader : public Link, public ::testing::WithParamInterface<LeftInBootloaderCase> {
+};
+
+TEST_P(LeftInBootloader, IsFoundAndSentNothingForTheEffect) {
+    const LeftInBootloaderCase& c = GetParam();
+    PedalLink::TimeoutCapMs() = 300;
+    sim::VirtualPedal& pedal = AddPedal("QMK3TEST");
+    Start();
+    c.before(pedal, *driver);
+    FirmwareUpgradeMode = false;
+    pedal.ClearMessages();
+    dialogs->messages.clear();
+
+    Connect();
+    if (c.request) ClickRequest();
+    if (c.inBootloader) {
+        // What the player tries next.
+        ClickRequest();
+        QTest::mouseClick(formMain->btnUpload, Qt::LeftButton);
+    }
+
+    EXPECT_EQ(Sent(), c.sent);
+    if (c.inBootloader) {
+        ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join("|").toStdString();
+        EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal is still in its bootloader"));
+        EXPECT_TRUE(dialogs->messages[0].contains("switch the pedal off and on"));
+        EXPECT_TRUE(dialogs->messages[0].contains("Upgrade Mode"));
+        EXPECT_EQ(EnabledControls(), c.state);
+        EXPECT_FALSE(PedalTakesSettings());
+        EXPECT_TRUE(pedal.InBootloader());
+        EXPECT_EQ(pedal.UploadCount(), 0u);
+    } else {
+        EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join("|").toStdString();
+        EXPECT_TRUE(PedalTakesSettings());
+        EXPECT_FALSE(pedal.InBootloader());
+    }
+}
+
+// Upgrade Mode's Connect reached the bootloader; then Disconnect.
+void ReachBootloaderThenDisconnect(sim::VirtualPedal& pedal, sim::VirtualPedalDriver&) {
+    pedal.EnterBootloader();
+    FirmwareUpgradeMode = true;
+    formMain->menuConnect->trigger();
+    ASSERT_TRUE(BootloaderConnected);
+    formMain->menuDisconnect->trigger();
+}
+
+const sim::Bytes kSync{0x7F};
+
+INSTANTIATE_TEST_SUITE_P(
+    Connects, LeftInBootloader,
+    ::testing::Values(
+        // Synchronised already, the bootloader takes the first sync byte as a
+        // command and refuses the second.
+        LeftInBootloaderCase{"DisconnectAndConnect", ReachBootloaderThenDisconnect, false,
+                             {kSync, kSync}, true, "OpenFX Disconnect StartFirmwareUpgrade"},
+        // Another run left it synchronised: only the Request's NACK shows it.
+        LeftInBootloaderCase{"FoundByTheRequest",
+                             [](sim::VirtualPedal& pedal, sim::VirtualPedalDriver&) {
+                                 pedal.EnterBootloader();
+                                 pedal.Receive(kSync);
+                                 pedal.TakeAll();
+                             },
+                             true, {HexBytes("02 00")}, true},
+        // Switched off and on: its firmware answers neither sync byte, and
+        // the Request is answered whole.
+        LeftInBootloaderCase{"SwitchedOffAndOn",
+                             [](sim::VirtualPedal& pedal, sim::VirtualPedalDriver& d) {
+                                 ReachBootloaderThenDisconnect(pedal, d);
+                                 d.Unplug(0);
+                                 d.PlugIn(0);
+                             },
+                             true, {kSync, kSync, HexBytes("02 00")}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 
 TEST_F(Link, RequestShowsTheIdentityAndEnablesTheSettingButtons) {

@@ -301,7 +301,7 @@ TEST(SerialBackend, ADeviceThatNeverStopsSendingIsNotPiledUpInMemory) {
 }
 
 // A guitarist's round over the real serial path: the pedal backed up, a knob
-// turned, saved as a preset and undone, the preset loaded, and the backup
+// the editor sets turned, saved as a preset and undone, the preset loaded, and the backup
 // restored and checked against what the pedal then reports.
 TEST_F(PtyFaults, PresetUndoBackupAndRestoreOverThePseudoTerminal) {
     ASSERT_FALSE(StartPedalSim({}).isEmpty());
@@ -310,19 +310,19 @@ TEST_F(PtyFaults, PresetUndoBackupAndRestoreOverThePseudoTerminal) {
     formMain->effetto_cliccato();
     QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages, QStringList{});
-    const std::uint32_t original = Model().Value(SlotDry);
+    const std::uint32_t original = Model().Value(SlotInputLevel);
 
     const QString backup = documents.filePath("VORKEL/Quendle MK3/pty.json");
     dialogs->fileNames.push_back(backup);
     formMain->menuBackUpPedal->trigger();
-    formFXsettings->dialDry->setAngle(100);
-    const std::uint32_t turned = Model().Value(SlotDry);
+    formFXsettings->dialInputLevel->setAngle(100);
+    const std::uint32_t turned = Model().Value(SlotInputLevel);
     ASSERT_NE(turned, original);
     const QString preset = documents.filePath("VORKEL/Quendle MK3/Preset/pty.txt");
     dialogs->fileNames.push_back(preset);
     formMain->menuSavePreset->trigger();
     EditHistory::Instance().UndoAction()->trigger();
-    EXPECT_EQ(Model().Value(SlotDry), original);
+    EXPECT_EQ(Model().Value(SlotInputLevel), original);
     dialogs->fileNames.push_back(preset);
     formMain->menuLoadPreset->trigger();
 
@@ -330,12 +330,12 @@ TEST_F(PtyFaults, PresetUndoBackupAndRestoreOverThePseudoTerminal) {
     // transmit side, so it comes a moment later, as a player's click would.)
     QTest::qWait(100);
     QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
-    EXPECT_EQ(Model().Value(SlotDry), turned);
+    EXPECT_EQ(Model().Value(SlotInputLevel), turned);
     dialogs->messages.clear();
     dialogs->fileNames.push_back(backup);
     formMain->menuRestorePedal->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{"The pedal now holds the settings of \"pty.json\"."});
-    EXPECT_EQ(Model().Value(SlotDry), original);
+    EXPECT_EQ(Model().Value(SlotInputLevel), original);
 }
 
 }  // namespace

@@ -350,14 +350,20 @@ TEST_F(PedalPicture, RequestDuringAnEepromReadIsRefusedWithAStatusLine) {
     formPrint->edtEndAddress->setText("3");
     Pedal().Eeprom()[2] = 0x42;
     Pedal().DelayNextReply(150);
-    During(40, [this] { ClickRequest(); });
+    const QString statusBefore = formMain->lblStatus->text();
+    QString statusMeanwhile;
+    During(40, [this, &statusMeanwhile] {
+        ClickRequest();
+        statusMeanwhile = formMain->lblStatus->text();
+    });
 
     QTest::mouseClick(formPrint->btnReadEEPROM, Qt::LeftButton);
 
     EXPECT_TRUE(dialogs->messages.isEmpty());
-    EXPECT_TRUE(
-        formMain->lblStatus->text().startsWith("Waiting for the pedal's answer to the "
-                                               "EEPROM read"));
+    EXPECT_TRUE(statusMeanwhile.startsWith("Waiting for the pedal's answer to the EEPROM read"))
+        << statusMeanwhile.toStdString();
+    // Said while the read waits, not after it.
+    EXPECT_EQ(formMain->lblStatus->text(), statusBefore);
     EXPECT_EQ(ReplyValues, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x42, 0xFF}));
     // Only the read went out.
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{HexBytes("0C 0000 0003")});
@@ -394,14 +400,20 @@ TEST_P(AskingCommandDuringARequest, IsRefusedBeforeItAsks) {
     GivePedalSettings(Pedal(), 0x00200000);
     Pedal().DelayNextReply(150);
     QPushButton* button = formMain->*GetParam();
-    During(40, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    const QString statusBefore = formMain->lblStatus->text();
+    QString statusMeanwhile;
+    During(40, [button, &statusMeanwhile] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        statusMeanwhile = formMain->lblStatus->text();
+    });
 
     ClickRequest();
 
     EXPECT_TRUE(dialogs->questions.isEmpty()) << dialogs->questions.join("|").toStdString();
     EXPECT_TRUE(dialogs->messages.isEmpty());
-    EXPECT_EQ(formMain->lblStatus->text(),
-              "Waiting for the pedal's answer to Request; try again in a moment.");
+    EXPECT_EQ(statusMeanwhile, "Waiting for the pedal's answer to Request; try again in a moment.");
+    // Said while the Request waits, not after it.
+    EXPECT_EQ(formMain->lblStatus->text(), statusBefore);
     // The request and the read-back's live writes, nothing stored.
     for (const sim::Bytes& m : WritesAfterRequest()) EXPECT_EQ(m.front(), 0x01);
     EXPECT_EQ(ModelValues(), PedalValues());

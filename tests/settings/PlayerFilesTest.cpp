@@ -249,8 +249,8 @@ TEST_F(PlayerFiles, NeitherAPresetNorARestoreWritesRange) {
               QStringList{"File loaded successfully: " + PresetDir() +
                           "/p.txt\nNot changed, as the pedal sets them itself: Range"});
 
-    // The pedal's Range moved on; a restore sends every other value and
-    // says the pedal's Range is not the backup's.
+    // The pedal's Range moved on; a restore sends what the editor sets and
+    // leaves the pedal's own controls, Range among them, to the player's hand.
     Pedal().SetSlotValue(SlotRange, 9);
     ClickRequest();
     Pedal().ClearMessages();
@@ -263,8 +263,9 @@ TEST_F(PlayerFiles, NeitherAPresetNorARestoreWritesRange) {
     EXPECT_EQ(Pedal().SlotValue(SlotDry), Model().Value(SlotDry));
     EXPECT_EQ(Model().Value(SlotRange), 9u);
     ASSERT_EQ(dialogs->messages.size(), 1);
-    EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal does not hold the settings of"));
-    EXPECT_TRUE(dialogs->messages[0].contains("Range")) << dialogs->messages[0].toStdString();
+    EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal now holds the settings of"));
+    EXPECT_TRUE(dialogs->messages[0].contains("Range: 9 \u2192 7"))
+        << dialogs->messages[0].toStdString();
 }
 
 TEST_F(PlayerFiles, AFileThatIsNotAPresetChangesNothingAndSaysWhy) {
@@ -403,13 +404,24 @@ TEST_F(PlayerFiles, ABackupRestoredPutsThePedalBackAsItWasAndChecksIt) {
         << dialogs->questions[0].toStdString();
     EXPECT_TRUE(
         dialogs->questions[0].contains("Tuning: No Tuning Selected \u2192 Standard EADGBE"));
-    EXPECT_EQ(PedalValues(), original);
+    // What the editor sets is the backup's again; the pedal's own controls
+    // are where the player turned them, for the player to turn back.
+    const auto now = PedalValues();
+    EXPECT_EQ(std::vector<std::uint32_t>(now.begin() + SlotInputLevel, now.end()),
+              std::vector<std::uint32_t>(original.begin() + SlotInputLevel, original.end()));
+    EXPECT_EQ(now[SlotDry], 0x00500000u);
     EXPECT_EQ(pedal.Assignments(), assignments);
     EXPECT_EQ(pedal.FootswitchMode(), 2);
     EXPECT_EQ(pedal.Tuning(), 1);
     EXPECT_EQ(pedal.StoreCount(), stores + 1);
-    EXPECT_EQ(dialogs->messages,
-              QStringList{"The pedal now holds the settings of \"before.json\"."});
+    ASSERT_EQ(dialogs->messages.size(), 1);
+    EXPECT_TRUE(dialogs->messages[0].startsWith(
+        "The pedal now holds the settings of \"before.json\".\n\nThe pedal's own controls are "
+        "set by hand"))
+        << dialogs->messages[0].toStdString();
+    EXPECT_TRUE(dialogs->messages[0].contains("\nDry: "));
+    EXPECT_TRUE(dialogs->messages[0].contains("\nWave: "));
+    EXPECT_FALSE(dialogs->messages[0].contains("Input Level"));
     EXPECT_EQ(formFXsettings->cmbAssignCtrlUNO->currentText(), "Input Level");
 }
 
@@ -466,20 +478,20 @@ TEST_F(PlayerFiles, ABackupThatIsForeignDamagedOrForAnotherAlgorithmSendsNothing
 
 TEST_F(PlayerFiles, ARestoreThePedalStopsTakingStoresNothingAndKeepsItsValuesTrue) {
     StartReady();
-    Turn(formFXsettings->dialDry, 45);
-    Turn(formFXsettings->dialSubMix, 20);
+    Turn(formFXsettings->dialInputLevel, 45);
+    Turn(formFXsettings->dialClipWave, 20);
     const QString path = ProductDir() + "/b.json";
     dialogs->fileNames.push_back(path);
     formMain->menuBackUpPedal->trigger();
-    Turn(formFXsettings->dialDry, 120);
-    Turn(formFXsettings->dialSubMix, 100);
+    Turn(formFXsettings->dialInputLevel, 120);
+    Turn(formFXsettings->dialClipWave, 100);
     dialogs->messages.clear();
     const std::size_t stores = Pedal().StoreCount();
-    // The assignment, footswitch and tuning messages and Dry's live write go
-    // out; the write of Sub Mix is refused.
+    // The assignment, footswitch and tuning messages and Input Level's live
+    // write go out; the write of Wave Clip is refused.
     QObject::connect(&Model(), &PedalModel::valueChanged, formMain,
                      [this, armed = true](int slot) mutable {
-                         if (slot == SlotDry && armed)
+                         if (slot == SlotInputLevel && armed)
                              driver->FailNext("Write", ftd::FT_FAILED_TO_WRITE_DEVICE);
                          armed = false;
                      });
@@ -543,7 +555,9 @@ TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem
     EXPECT_FALSE(redo->isEnabled());
 }
 
-// Taken back with no pedal to take it, a step would change the picture alone.
+// Taken back with no pedal to take it, a step would change the picture alone;
+// taken back after the next Connect, it would send a value to a pedal that
+// may never have held it.
 TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
     StartReady();
     const std::uint32_t pitch = Model().Value(SlotHarmonicPitch);
@@ -560,14 +574,14 @@ TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
     EXPECT_EQ(Model().Value(SlotHarmonicPitch), chosen);
     EXPECT_EQ(formFXsettings->cmbVariableWavePitch->currentIndex(), 7);
 
-    // Connected again, the step goes back to the pedal as well.
+    // Connected again, the pedal may be another one, or have been changed
+    // meanwhile: the step was made on a picture that is no longer its own.
     ConnectThroughMenu();
-    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(undo->isEnabled());
     Pedal().ClearMessages();
-    undo->trigger();
-    EXPECT_EQ(Model().Value(SlotHarmonicPitch), pitch);
-    EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotHarmonicPitch, pitch)});
-    EXPECT_TRUE(EditHistory::Instance().RedoAction()->isEnabled());
+    EditHistory::Instance().Stack().undo();
+    EXPECT_EQ(Model().Value(SlotHarmonicPitch), chosen);
+    EXPECT_TRUE(Pedal().Messages().empty());
 }
 
 TEST_F(PlayerFiles, ALoadedPresetIsUndoneInOneStep) {

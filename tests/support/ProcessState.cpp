@@ -115,6 +115,8 @@ ProcessStateGuard::ProcessStateGuard() : saved_(std::make_unique<Saved>()) {
     s.Keep(DeviceDescription);
     s.Keep(DeviceConnected);
     s.Keep(BootloaderConnected);
+    s.Keep(PedalLastSeenInBootloader);
+    s.Keep(RunningAlgorithmNotCarried);
     s.Keep(ReadBackActive);
     s.Keep(FirmwareVersion);
     s.Keep(AlgorithmVersion);
