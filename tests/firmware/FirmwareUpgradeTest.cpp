@@ -633,8 +633,9 @@ TEST_P(SettingsDuringUpgrade, TakeNoEditsUntilTheNewFirmwareRuns) {
 }
 
 // An upgrade that stopped leaves the pedal in its bootloader: unticking
-// Upgrade Mode does not make it run its effect, so the settings stay off
-// until the editor connects to the effect again.
+// Upgrade Mode does not make it run its effect, and neither does a
+// Disconnect, so the settings stay off and the next Connect finds the
+// bootloader again.
 TEST_F(Upgrade, SettingsStayOffWhileThePedalIsLeftInItsBootloader) {
     platform::RegisterResource("FIRMWARE_4", TestImage(300));
     StartEditor();
@@ -658,10 +659,15 @@ TEST_F(Upgrade, SettingsStayOffWhileThePedalIsLeftInItsBootloader) {
     QTest::keyClick(s.dialInputLevel, Qt::Key_PageUp);
     EXPECT_EQ(boot->Writes().size(), before);
 
+    dialogs->messages.clear();
     formMain->menuDisconnect->trigger();
     formMain->menuConnect->trigger();
-    EXPECT_TRUE(s.dialInputLevel->isEnabled());
-    EXPECT_TRUE(formMain->menuLoadPreset->isEnabled());
+    ASSERT_EQ(dialogs->messages.size(), 1);
+    EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal is still in its bootloader"));
+    EXPECT_FALSE(s.dialInputLevel->isEnabled());
+    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
+    EXPECT_FALSE(formMain->btnRequest->isEnabled());
+    EXPECT_FALSE(formMain->btnUpload->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowFirstOrNot, SettingsDuringUpgrade, ::testing::Bool(),
