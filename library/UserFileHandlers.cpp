@@ -20,22 +20,6 @@
 #include "platform/Errors.h"
 
 void LoadPresetFile(const QString& path) {
-    // A preset changes what the pedal holds now: the values it leaves alone,
-    // and those it sends, are judged against that.
-    if (!Model().IsCurrent()) {
-        platform::ShowMessage(
-            QStringLiteral("Read the pedal's settings with Request first: a preset is loaded "
-                           "onto what the connected pedal holds, and it has not been read since "
-                           "it was connected. Nothing was sent."));
-        return;
-    }
-    if (!ParameterAddressesRead()) {
-        platform::ShowMessage(
-            QStringLiteral("The pedal runs algorithm %1, whose parameters this editor does not "
-                           "know: no preset can be sent to it. Nothing was sent.")
-                .arg(AlgorithmVersion));
-        return;
-    }
     // Refused before anything changes: writes held behind a waiting exchange
     // are not yet sent.
     if (PedalLink::Instance().RefuseIfBusy()) return;
@@ -54,6 +38,23 @@ void LoadPresetFile(const QString& path) {
             QStringLiteral("\"%1\" is not a preset: a preset holds thirteen values of eight hex "
                            "digits, one a line. Nothing was changed.")
                 .arg(QFileInfo(path).fileName()));
+        return;
+    }
+
+    // A preset changes what the pedal holds now: the values it leaves alone,
+    // and those it sends, are judged against that.
+    if (!Model().IsCurrent()) {
+        platform::ShowMessage(
+            QStringLiteral("Read the pedal's settings with Request first: a preset is loaded "
+                           "onto what the connected pedal holds, and it has not been read since "
+                           "it was connected. Nothing was sent."));
+        return;
+    }
+    if (!ParameterAddressesRead()) {
+        platform::ShowMessage(
+            QStringLiteral("The pedal runs algorithm %1, whose parameters this editor does not "
+                           "know: no preset can be sent to it. Nothing was sent.")
+                .arg(AlgorithmVersion));
         return;
     }
 

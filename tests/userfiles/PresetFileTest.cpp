@@ -273,13 +273,14 @@ TEST_F(PresetLoad, ShowsTheFileLinesWhateverTheirLineEnds) {
     const QString editorFile = Folder() + "/editor.txt";
     WriteFile(editorFile, PresetFileBytes(text));
 
+    const auto parameters = ParameterValues();
     const QStringList shown = Load(editorFile);
     ASSERT_GE(shown.size(), 13);
     EXPECT_EQ(shown.mid(0, 13), text.split('\r'));
-    // Its Range differs from the pedal's, which the pedal keeps.
-    EXPECT_EQ(dialogs->messages,
-              QStringList{"File loaded successfully: " + editorFile +
-                          "\nNot changed, as the pedal sets them itself: Range"});
+    // No pedal has been read: the values are shown, and nothing takes them.
+    ASSERT_EQ(dialogs->messages.size(), 1);
+    EXPECT_TRUE(dialogs->messages[0].startsWith("Read the pedal's settings with Request first"));
+    EXPECT_EQ(ParameterValues(), parameters);
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     EXPECT_FALSE(dialogs->fileRequests[0].save);
     EXPECT_EQ(dialogs->fileRequests[0].options.title, "Open Preset File");
