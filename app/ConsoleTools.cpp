@@ -120,17 +120,17 @@ void TformPrint::btnReadEEPROMClick() {
         if (!result.problem.isEmpty()) platform::ShowMessage(result.problem);
         return;
     }
-    const std::vector<std::uint8_t> values = DecodeReplyValues(result.answer);
-    if (static_cast<int>(values.size()) != count) {
-        platform::ShowMessage(QStringLiteral("The pedal's answer was not understood: %1 values "
-                                             "instead of %2.")
-                                  .arg(values.size())
-                                  .arg(count));
+    // Checked as every answer of values is: lines that are not values
+    // (the pedal's "ERR") list nothing.
+    QString problem;
+    const auto values = ValuesOfAnswer(result.answer, static_cast<std::size_t>(count), problem);
+    if (!values) {
+        platform::ShowMessage(problem);
         return;
     }
-    ReplyValues = values;
+    ReplyValues = *values;
     const ScopedFlag numbered(EepromReadActive);
-    LogReplyValues(values.size());
+    LogReplyValues(values->size());
 }
 
 void TformPrint::btnSendClick() {

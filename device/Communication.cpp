@@ -128,6 +128,25 @@ int FirstLineNotAValue(const QByteArray& reply) {
     return 0;
 }
 
+std::optional<std::vector<std::uint8_t>> ValuesOfAnswer(const QByteArray& answer, std::size_t count,
+                                                        QString& problem) {
+    std::vector<std::uint8_t> values = DecodeReplyValues(answer);
+    if (values.size() != count)
+        problem = QStringLiteral("The pedal's answer was not understood: %1 values instead of %2.")
+                      .arg(values.size())
+                      .arg(count);
+    else if (const int line = FirstLineNotAValue(answer); line > 0)
+        problem = QStringLiteral(
+                      "The pedal's answer was not understood: line %1 is not a value of one to "
+                      "three digits.")
+                      .arg(line);
+    else
+        return values;
+    ConsolePrint(QStringLiteral("received (not used): ") + BytesToHex(answer.left(64)) +
+                 (answer.size() > 64 ? QStringLiteral("...") : QString()));
+    return std::nullopt;
+}
+
 void LogReplyValues(std::size_t decoded) {
     ConsolePrint(QStringLiteral("num of bytes received: ") + QString::number(decoded));
     for (std::size_t k = 0; k < ReplyValues.size(); ++k) {

@@ -33,6 +33,15 @@ void DecodeReplyInto(const QByteArray& reply, std::vector<std::uint8_t>& values)
 // three ASCII digits ended by CR (a LF after the CR belongs to it); 0 when
 // every line is one. What follows the last CR is not a line.
 int FirstLineNotAValue(const QByteArray& reply);
+// The values of a whole answer of `count` lines, checked before anything is
+// applied: every answer read as values passes here. Empty when the answer
+// does not decode to `count` values or one of its lines is not a value (the
+// decoder makes a value of any line, and one that is not would put every
+// value after it one place on); problem then says which for the user, and
+// the console keeps the start of what came. A digit that does not convert
+// throws platform::ConversionError, as in DecodeReplyValues.
+std::optional<std::vector<std::uint8_t>> ValuesOfAnswer(const QByteArray& answer, std::size_t count,
+                                                        QString& problem);
 // Logs "num of bytes received: " with decoded, then every value of ReplyValues.
 void LogReplyValues(std::size_t decoded);
 // Decodes the bytes of one reply into ReplyValues (a reply without a value

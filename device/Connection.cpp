@@ -30,34 +30,15 @@ ExchangeResult RequestDeviceInformation(const std::function<void()>& readBack) {
     // The pedal needs the time to put its answer together.
     exchange.pauseBeforeReadMs = 200;
     exchange.onWhole = [&readBack](ExchangeResult& result) {
-        // Decoded before anything is applied: a malformed answer changes nothing.
-        const std::vector<std::uint8_t> values = DecodeReplyValues(result.answer);
-        if (values.size() != kDeviceInformationValues) {
+        // Decoded and checked before anything is applied: a malformed answer
+        // changes nothing.
+        const auto values = ValuesOfAnswer(result.answer, kDeviceInformationValues, result.problem);
+        if (!values) {
             result.status = ExchangeResult::Status::Incomplete;
-            result.problem = QStringLiteral(
-                                 "The pedal's answer was not understood: %1 values "
-                                 "instead of %2.")
-                                 .arg(values.size())
-                                 .arg(kDeviceInformationValues);
-            ConsolePrint(QStringLiteral("received (not used): ") +
-                         BytesToHex(result.answer.left(64)));
             return;
         }
-        // The decoder makes a value of any line, and one that is not a value
-        // would put every value after it one place on: such an answer is
-        // not applied at all.
-        if (const int line = FirstLineNotAValue(result.answer); line > 0) {
-            result.status = ExchangeResult::Status::Incomplete;
-            result.problem = QStringLiteral(
-                                 "The pedal's answer was not understood: line %1 is not a value "
-                                 "of one to three digits.")
-                                 .arg(line);
-            ConsolePrint(QStringLiteral("received (not used): ") +
-                         BytesToHex(result.answer.left(64)));
-            return;
-        }
-        ReplyValues = values;
-        LogReplyValues(values.size());
+        ReplyValues = *values;
+        LogReplyValues(values->size());
 
         FirmwareVersion = Hex2(ReplyValues[0]);
         ConsolePrint(QStringLiteral("Firmware Version: ") + FirmwareVersion);

@@ -41,6 +41,7 @@ int AnswerShape::MaxBytes() const {
         case Kind::Lines:
             // Up to three digits, CR and LF a line; the slack lets a stray
             // longer value through to the decoder, which knows what it means.
+            // The LF of the last line counts, whether or not it has come.
             return count * 8 + 64;
         case Kind::Line:
         case Kind::Bytes:
@@ -60,7 +61,10 @@ AnswerProgress CheckAnswer(const AnswerShape& shape, QByteArray& received) {
             for (qsizetype i = 0; i < received.size(); ++i) {
                 if (received[i] != kCR || ++lines < shape.count) continue;
                 // The answer ends with its last CR and the LF after it; what
-                // follows is not part of it.
+                // follows is not part of it. With that LF it must fit in
+                // MaxBytes, also while the LF is still on its way: whether
+                // an answer is whole never depends on how it is cut up.
+                if (i + 2 > shape.MaxBytes()) return AnswerProgress::TooLong;
                 qsizetype end = i + 1;
                 if (end < received.size() && received[end] == kLF) ++end;
                 received.truncate(end);

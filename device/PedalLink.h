@@ -42,7 +42,8 @@ struct AnswerShape {
     static AnswerShape LinesOf(int n) { return {Kind::Lines, n}; }
     static AnswerShape TextLine(int maxBytes) { return {Kind::Line, maxBytes}; }
     static AnswerShape BytesOf(int n) { return {Kind::Bytes, n}; }
-    // More than this many bytes cannot belong to a whole answer.
+    // More than this many bytes cannot belong to a whole answer; an answer of
+    // lines counts the LF of its last line, whether or not it has come.
     int MaxBytes() const;
 };
 

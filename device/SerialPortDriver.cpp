@@ -20,8 +20,6 @@ using namespace ftd;
 
 namespace {
 
-constexpr qint64 kReadBufferBytes = 256 * 1024;
-
 void CopyListText(const QString& text, char (&buffer)[FT_LIST_TEXT_SIZE]) {
     const QByteArray bytes = text.toLocal8Bit();
     const std::size_t n =
@@ -142,11 +140,9 @@ FT_STATUS SerialPortDriver::OpenBySerialNumber(const char* serial, FT_HANDLE& ha
     if (wanted.isEmpty() || it == listing.end()) return FT_DEVICE_NOT_FOUND;
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(it->portName);
-    // Between exchanges nobody reads; a device that keeps sending then (not
-    // the pedal, or one gone wrong) is held to this much, the rest left to
-    // the system, and the next exchange empties both. The longest answer,
-    // an EEPROM read of every address, is under half of it.
-    port->setReadBufferSize(kReadBufferBytes);
+    // Qt's buffer is emptied into the port's own at every read; this bounds
+    // it should that ever not happen, the rest left to the system.
+    port->setReadBufferSize(kReceiveBytes);
     if (!port->open(QIODevice::ReadWrite)) {
         // The status says only that the port would not open; the console
         // keeps the system's reason (no permission, held by another program).
@@ -168,13 +164,49 @@ FT_STATUS SerialPortDriver::OpenBySerialNumber(const char* serial, FT_HANDLE& ha
     });
     handle = nextHandle_;
     nextHandle_ += 0x10;
-    open_[handle] = std::move(port);
+    OpenPort& open = open_[handle];
+    open.port = std::move(port);
+    // Before any watch's: whoever is woken by the news finds the bytes here.
+    QObject::connect(raw, &QSerialPort::readyRead, raw, [&open] { TakeIn(open); });
     return FT_OK;
 }
 
-QSerialPort* SerialPortDriver::PortOf(FT_HANDLE handle) {
+SerialPortDriver::OpenPort* SerialPortDriver::OpenPortOf(FT_HANDLE handle) {
     auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : it->second.get();
+    return it == open_.end() ? nullptr : &it->second;
+}
+
+QSerialPort* SerialPortDriver::PortOf(FT_HANDLE handle) {
+    OpenPort* open = OpenPortOf(handle);
+    return open ? open->port.get() : nullptr;
+}
+
+void SerialPortDriver::TakeIn(OpenPort& open) {
+    QSerialPort& port = *open.port;
+    const qint64 available = port.bytesAvailable();
+    if (available <= 0) return;
+    const qint64 take = std::min(available, kReceiveBytes - open.received.size());
+    if (take > 0) {
+        const qsizetype at = open.received.size();
+        open.received.resize(at + take);
+        const qint64 got = port.read(open.received.data() + at, take);
+        open.received.resize(at + std::max<qint64>(got, 0));
+    }
+    const qint64 rest = port.bytesAvailable();
+    if (rest <= 0 || open.received.size() < kReceiveBytes) return;
+    if (open.dropped == 0)
+        ConsolePrint(QStringLiteral("receive buffer full (%1 KiB not read): the device's further "
+                                    "bytes are dropped")
+                         .arg(kReceiveBytes / 1024));
+    open.dropped += std::max<qint64>(port.skip(rest), 0);
+}
+
+void SerialPortDriver::MadeRoom(OpenPort& open) {
+    if (open.dropped == 0) return;
+    ConsolePrint(
+        QStringLiteral("dropped %1 bytes from the device while the receive buffer was full")
+            .arg(open.dropped));
+    open.dropped = 0;
 }
 
 bool SerialPortDriver::Broken(const QSerialPort& port) {
@@ -192,7 +224,8 @@ FT_STATUS SerialPortDriver::Close(FT_HANDLE handle) {
     auto it = open_.find(handle);
     if (it == open_.end()) return FT_INVALID_HANDLE;
     StopWatching(handle);
-    it->second->close();
+    MadeRoom(it->second);
+    it->second.port->close();
     open_.erase(it);
     return FT_OK;
 }
@@ -200,11 +233,14 @@ FT_STATUS SerialPortDriver::Close(FT_HANDLE handle) {
 FT_STATUS SerialPortDriver::Read(FT_HANDLE handle, void* buffer, std::uint32_t toRead,
                                  std::uint32_t& bytesRead) {
     bytesRead = 0;
-    QSerialPort* port = PortOf(handle);
-    if (!port) return FT_INVALID_HANDLE;
-    if (Broken(*port)) return FT_IO_ERROR;
-    const qint64 n = port->read(static_cast<char*>(buffer), toRead);
-    if (n < 0) return FT_IO_ERROR;
+    OpenPort* open = OpenPortOf(handle);
+    if (!open) return FT_INVALID_HANDLE;
+    if (Broken(*open->port)) return FT_IO_ERROR;
+    TakeIn(*open);
+    const qsizetype n = std::min<qsizetype>(open->received.size(), toRead);
+    std::memcpy(buffer, open->received.constData(), static_cast<std::size_t>(n));
+    open->received.remove(0, n);
+    if (open->received.isEmpty()) MadeRoom(*open);
     bytesRead = static_cast<std::uint32_t>(n);
     return FT_OK;
 }
@@ -228,9 +264,14 @@ FT_STATUS SerialPortDriver::Write(FT_HANDLE handle, const void* buffer, std::uin
 }
 
 FT_STATUS SerialPortDriver::Purge(FT_HANDLE handle, std::uint32_t mask) {
-    QSerialPort* port = PortOf(handle);
-    if (!port) return FT_INVALID_HANDLE;
+    OpenPort* open = OpenPortOf(handle);
+    if (!open) return FT_INVALID_HANDLE;
+    QSerialPort* port = open->port.get();
     if (Broken(*port)) return FT_IO_ERROR;
+    if (mask & FT_PURGE_RX) {
+        open->received = QByteArray();
+        MadeRoom(*open);
+    }
     // Only the receive side is emptied. Every write has been handed to the
     // system whole before it returned, so the transmit side holds nothing
     // unsent of the editor's but the tail of messages still going out (a
@@ -242,13 +283,15 @@ FT_STATUS SerialPortDriver::Purge(FT_HANDLE handle, std::uint32_t mask) {
 
 FT_STATUS SerialPortDriver::GetQueueStatus(FT_HANDLE handle, std::uint32_t& rxBytes) {
     rxBytes = 0;
-    QSerialPort* port = PortOf(handle);
-    if (!port) return FT_INVALID_HANDLE;
+    OpenPort* open = OpenPortOf(handle);
+    if (!open) return FT_INVALID_HANDLE;
+    QSerialPort* port = open->port.get();
     if (Broken(*port)) return FT_IO_ERROR;
     // Take in what the system holds without waiting.
     port->waitForReadyRead(0);
     if (Broken(*port)) return FT_IO_ERROR;
-    rxBytes = static_cast<std::uint32_t>(port->bytesAvailable());
+    TakeIn(*open);
+    rxBytes = static_cast<std::uint32_t>(open->received.size());
     return FT_OK;
 }
 
@@ -276,9 +319,12 @@ FT_STATUS SerialPortDriver::SetDataCharacteristics(FT_HANDLE handle, std::uint8_
 }
 
 void SerialPortDriver::WaitForData(FT_HANDLE handle, int timeoutMs) {
-    QSerialPort* port = PortOf(handle);
-    if (!port || Broken(*port) || port->bytesAvailable() > 0) return;
-    port->waitForReadyRead(timeoutMs);
+    OpenPort* open = OpenPortOf(handle);
+    if (!open || Broken(*open->port)) return;
+    TakeIn(*open);
+    if (!open->received.isEmpty()) return;
+    open->port->waitForReadyRead(timeoutMs);
+    TakeIn(*open);
 }
 
 int SerialPortDriver::WatchForData(FT_HANDLE handle, std::function<void()> wake) {

@@ -10,6 +10,7 @@
 // number and product). Walking every terminal through the system's device
 // manager cost thousands of file opens at each start.
 
+#include <QByteArray>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,11 @@
 class SerialPortDriver : public ftd::FtDriver {
 public:
     static constexpr quint16 kBridgeVendorId = 0x0403;
+    // What a port holds for reading at most. Between exchanges nobody reads;
+    // a device that keeps sending then (not the pedal, or one gone wrong)
+    // has the rest dropped, and the next exchange empties the port. The
+    // longest answer, an EEPROM read of every address, is under half of it.
+    static constexpr qint64 kReceiveBytes = 256 * 1024;
 
     // `sysfs` and `dev` are where the kernel's device tree and the device
     // files are (tests point them at a tree of their own).
@@ -59,7 +65,23 @@ private:
     // The USB device (the sysfs folder holding idVendor) that the terminal
     // `name` (as under class/tty) belongs to; empty when it is on none.
     QString UsbDeviceOf(const QString& name) const;
+    // An open port and what it received that nobody has read yet. Qt's own
+    // buffer reserves a block of tens of KiB for every read of the port, so
+    // a device that sends a byte at a time would make each byte cost that
+    // much until read: what comes is moved here at once, and memory stays
+    // bounded by the bytes kept, however they arrive.
+    struct OpenPort {
+        QByteArray received;                // at most kReceiveBytes
+        qint64 dropped = 0;                 // since received became full
+        std::unique_ptr<QSerialPort> port;  // gone first: its slots use the above
+    };
+    OpenPort* OpenPortOf(ftd::FT_HANDLE handle);
     QSerialPort* PortOf(ftd::FT_HANDLE handle);
+    // Moves what Qt holds into received; beyond kReceiveBytes it is dropped,
+    // and the console hears once when dropping starts and once, with the
+    // count, when received is emptied (read or purged) or the port closed.
+    static void TakeIn(OpenPort& open);
+    static void MadeRoom(OpenPort& open);
     // A port that reports a hardware failure (unplugged) fails every call.
     static bool Broken(const QSerialPort& port);
 
@@ -67,7 +89,7 @@ private:
     QString sysfs_;
     QString dev_;
     std::vector<Listed> lastListing_;
-    std::map<ftd::FT_HANDLE, std::unique_ptr<QSerialPort>> open_;
+    std::map<ftd::FT_HANDLE, OpenPort> open_;
     std::map<ftd::FT_HANDLE, std::vector<QMetaObject::Connection>> watches_;
     ftd::FT_HANDLE nextHandle_ = 0x00E40010;
 };

@@ -44,15 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) return 0;
     const sim::Bytes reply(data + 2, data + size);
 
-    // The answer is whole exactly when the reply holds 81 lines, however it
+    // The answer is whole exactly when the reply holds 81 lines that fit in
+    // the bound with the LF of the last one (come or not), however it
     // arrives, and then it is that reply up to its 81st line.
     int lines = 0;
     std::size_t wholeEnd = 0;
     for (std::size_t i = 0; i < reply.size() && lines < 81; ++i)
         if (reply[i] == '\r' && ++lines == 81) wholeEnd = i + 1;
+    const bool whole = lines == 81 && wholeEnd + 1 <= static_cast<std::size_t>(
+                                                          AnswerShape::LinesOf(81).MaxBytes());
     if (wholeEnd > 0 && wholeEnd < reply.size() && reply[wholeEnd] == '\n') ++wholeEnd;
-    const bool whole =
-        lines == 81 && wholeEnd <= static_cast<std::size_t>(AnswerShape::LinesOf(81).MaxBytes());
     const auto expected = whole ? fuzz::DecodeReplyBytes(fuzz::Bytes(data + 2, wholeEnd))
                                 : std::optional<std::vector<std::uint8_t>>{};
 

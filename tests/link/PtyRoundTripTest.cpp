@@ -14,10 +14,24 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENDLE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENDLE_ASAN 1
+#endif
+#endif
+#ifdef QUENDLE_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QTimer>
 #include "app/TformMain.h"
 #include "device/Communication.h"
@@ -34,6 +48,16 @@
 namespace {
 
 using namespace linktest;
+
+// Bytes the process has taken from the heap and not given back.
+std::size_t HeapInUse() {
+#ifdef QUENDLE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 // Processor time this process has used, in milliseconds.
 double ProcessCpuMs() {
@@ -297,6 +321,78 @@ TEST(SerialBackend, ADeviceThatNeverStopsSendingIsNotPiledUpInMemory) {
         QTest::qWait(5);
     }
     EXPECT_EQ(answer.right(4), QByteArray("12\r\n"));
+    EXPECT_EQ(serial.Close(handle), ftd::FT_OK);
+}
+
+// A device that sends a byte at a time while nobody reads (a pedal gone
+// wrong, up to 11,520 bytes a second): each byte costs the heap about what it
+// holds, not a read block of its own; past the port's limit the rest is
+// dropped, and the console says so once for the run of dropping, not per read.
+TEST(SerialBackend, BytesThatComeOneAtATimeCostWhatIsKept) {
+    RawTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    SerialPortDriver serial(QStringList{terminal.path});
+    std::uint32_t count = 0;
+    ASSERT_EQ(serial.ListDeviceCount(count), ftd::FT_OK);
+    ftd::FT_HANDLE handle = 0;
+    ASSERT_EQ(serial.OpenBySerialNumber(terminal.path.toLocal8Bit().constData(), handle),
+              ftd::FT_OK);
+    ConsoleRecorder console;
+    console.lines.clear();  // what earlier cases left for a console to come
+    // Waits, bounded, until the port holds `wanted` bytes; what it holds.
+    const auto takeInUntil = [&](std::uint32_t wanted) {
+        std::uint32_t waiting = 0;
+        const QDeadlineTimer due(5000);
+        do {
+            if (serial.GetQueueStatus(handle, waiting) != ftd::FT_OK) break;
+        } while (waiting < wanted && !due.hasExpired());
+        return waiting;
+    };
+
+    constexpr std::uint32_t kBytes = 3000;
+    const std::size_t before = HeapInUse();
+    for (std::uint32_t k = 1; k <= kBytes; ++k) {
+        ASSERT_EQ(write(terminal.master, "x", 1), 1);
+        ASSERT_EQ(takeInUntil(k), k);
+    }
+    const std::size_t after = HeapInUse();
+    // A block of Qt's read buffer a byte was 32 KiB: 3,000 bytes took 96 MiB.
+    EXPECT_LT(after - std::min(after, before), std::size_t(1) << 20)
+        << "heap in use " << before << " -> " << after;
+
+    // Past the limit, in many reads: the port keeps the limit, drops the rest.
+    const QByteArray block(4096, 'y');
+    const qint64 limit = SerialPortDriver::kReceiveBytes;
+    qint64 sent = kBytes;
+    int blocksDropped = 0;
+    for (int turn = 0; blocksDropped < 16 && turn < 4 * limit / block.size(); ++turn) {
+        const ssize_t n = write(terminal.master, block.constData(), std::size_t(block.size()));
+        if (n > 0) sent += n;
+        takeInUntil(std::uint32_t(std::min(sent, limit)));
+        if (!console.Texts().isEmpty() && n > 0) ++blocksDropped;
+    }
+    EXPECT_EQ(blocksDropped, 16);
+    EXPECT_EQ(takeInUntil(std::uint32_t(limit)), std::uint32_t(limit));
+    const QString full = QStringLiteral(
+        "receive buffer full (256 KiB not read): the device's further bytes are dropped");
+    EXPECT_EQ(console.Texts(), QStringList{full});
+    // Emptied, the port says how much went, and holds what comes next.
+    ASSERT_EQ(serial.Purge(handle, ftd::FT_PURGE_RX), ftd::FT_OK);
+    const QStringList texts = console.Texts();
+    ASSERT_EQ(texts.size(), 2);
+    static const QRegularExpression dropped(
+        QStringLiteral("^dropped (\\d+) bytes from the device while the receive buffer was full$"));
+    const QRegularExpressionMatch match = dropped.match(texts[1]);
+    ASSERT_TRUE(match.hasMatch()) << texts[1].toStdString();
+    EXPECT_GT(match.captured(1).toLongLong(), 0);
+    EXPECT_LE(match.captured(1).toLongLong(), sent - limit);
+    ASSERT_EQ(write(terminal.master, "12\r\n", 4), 4);
+    EXPECT_EQ(takeInUntil(4), 4u);
+    char answer[8] = {};
+    std::uint32_t got = 0;
+    ASSERT_EQ(serial.Read(handle, answer, sizeof answer, got), ftd::FT_OK);
+    EXPECT_EQ(QByteArray(answer, int(got)), QByteArray("12\r\n"));
+    EXPECT_EQ(console.Texts().size(), 2);
     EXPECT_EQ(serial.Close(handle), ftd::FT_OK);
 }
 

@@ -300,4 +300,54 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x79"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The longest whole answer of lines fits in MaxBytes with the LF of its last
+// line, whether that LF came with it, comes in a later piece or is still on
+// its way; one byte more is too long, however the answer is cut up.
+TEST(AnswerBound, AWholeAnswerFitsMaxBytesWithTheLFOfItsLastLine) {
+    const AnswerShape shape = AnswerShape::LinesOf(81);
+    const int most = shape.MaxBytes();
+    ASSERT_EQ(most, 712);
+    // 80 one-digit lines, then a last line of digits long enough that the
+    // answer is `length` bytes.
+    const auto answerOf = [](int length, bool lf) {
+        QByteArray bytes;
+        for (int k = 0; k < 80; ++k) bytes += "7\r\n";
+        bytes += QByteArray(length - static_cast<int>(bytes.size()) - (lf ? 2 : 1), '1');
+        bytes += lf ? "\r\n" : "\r";
+        return bytes;
+    };
+    struct Case {
+        int length;
+        bool lf;
+        AnswerProgress progress;
+    };
+    const Case cases[] = {
+        {most, true, AnswerProgress::Whole},
+        {most - 1, false, AnswerProgress::Whole},
+        // Its LF would make it 713 bytes.
+        {most, false, AnswerProgress::TooLong},
+        {most + 1, true, AnswerProgress::TooLong},
+        {most + 1, false, AnswerProgress::TooLong},
+    };
+    for (const Case& c : cases) {
+        const QByteArray answer = answerOf(c.length, c.lf);
+        ASSERT_EQ(answer.size(), c.length);
+        // At once, or with the last byte in a piece of its own: the first
+        // verdict that is not Partial counts.
+        const auto verdict = [&](bool lastByteApart) {
+            QByteArray received = answer.left(lastByteApart ? c.length - 1 : c.length);
+            AnswerProgress progress = CheckAnswer(shape, received);
+            for (qsizetype at = received.size();
+                 progress == AnswerProgress::Partial && at < answer.size(); ++at) {
+                received += answer[at];
+                progress = CheckAnswer(shape, received);
+            }
+            return progress;
+        };
+        for (const bool lastByteApart : {false, true})
+            EXPECT_EQ(verdict(lastByteApart), c.progress)
+                << c.length << (c.lf ? " with LF" : "") << (lastByteApart ? ", in two" : "");
+    }
+}
+
 }  // namespace

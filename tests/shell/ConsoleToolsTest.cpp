@@ -121,6 +121,50 @@ TEST_F(ConsoleTools, ReadThatFailsStillEndsTheAddressNumbering) {
     EXPECT_FALSE(EepromReadActive);
 }
 
+// An answer whose lines are not all values lists nothing: the decoder would
+// make a value of each line ("ERR" gives 0A), as a Request refuses to take.
+struct NotValues {
+    const char* name;
+    const char* end;
+    const char* answer;
+    const char* message;
+};
+
+class EepromAnswerNotValues : public ConsoleTools,
+                              public ::testing::WithParamInterface<NotValues> {};
+
+TEST_P(EepromAnswerNotValues, IsReportedAndListsNothing) {
+    const NotValues& c = GetParam();
+    const QByteArray answer(c.answer);
+    ReplyValues = {1, 2, 3};
+    SetRange("0", c.end);
+    pedal->ReplaceNextReply(sim::Bytes(answer.begin(), answer.end()));
+    formPrint->btnReadEEPROM->click();
+
+    EXPECT_EQ(dialogs->messages, QStringList{c.message});
+    const QStringList lines = NewConsoleLines();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("received (not used): ") + BytesToHex(answer.left(64)) +
+                            (answer.size() > 64 ? QStringLiteral("...") : QString()));
+    EXPECT_EQ(ReplyValues, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(EepromReadActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EepromAnswerNotValues,
+    ::testing::Values(
+        NotValues{"TenErrorLines", "9",
+                  "ERR\r\nERR\r\nERR\r\nERR\r\nERR\r\nERR\r\nERR\r\nERR\r\nERR\r\nERR\r\n",
+                  "The pedal's answer was not understood: line 1 is not a value of one to three "
+                  "digits."},
+        NotValues{"FourDigitsInTheMiddle", "2", "7\r\n1234\r\n9\r\n",
+                  "The pedal's answer was not understood: line 2 is not a value of one to three "
+                  "digits."},
+        NotValues{"EmptyLine", "1", "5\r\n\r\n",
+                  "The pedal's answer was not understood: line 2 is not a value of one to three "
+                  "digits."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConsoleTools, SecondReadWhileOneIsRunningIsRefused) {
     pedal->Eeprom()[5] = 42;
     SetRange("5", "5");
