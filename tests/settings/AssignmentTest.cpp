@@ -2,7 +2,9 @@
 // commands that change what the pedal stores, through the real windows.
 
 #include <QComboBox>
+#include <QFile>
 #include <QRadioButton>
+#include <tuple>
 
 #include "effects/ControlAssignments.h"
 #include "tests/settings/StoredSettingsSupport.h"
@@ -210,40 +212,87 @@ INSTANTIATE_TEST_SUITE_P(
                       FootswitchCase{"ShortPresetLongBypass", false, true, "08 01 01", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every command that changes what the pedal holds asks first, and only a
+// clear Yes lets it go ahead: a question ended by No, by Cancel or with no
+// button at all (Escape, the box closed, the program quitting) sends nothing.
+enum class Confirmed { Assign, SaveParameters, SetTuning, Upload, Restore };
+
 struct ConfirmedCommand {
     const char* name;
-    QPushButton* TformMain::*button;
-    const char* question;
+    Confirmed command;
+    const char* question;  // how the question begins
 };
 
 std::ostream& operator<<(std::ostream& os, const ConfirmedCommand& c) {
     return os << c.name;
 }
 
-class AnsweringNo : public StoredSettingsFixture,
-                    public ::testing::WithParamInterface<ConfirmedCommand> {};
+class QuestionNotAnsweredYes
+    : public StoredSettingsFixture,
+      public ::testing::WithParamInterface<std::tuple<ConfirmedCommand, platform::Answer>> {
+protected:
+    void Run(Confirmed command) {
+        switch (command) {
+            case Confirmed::Assign:
+                return Click(formMain->btnAssign);
+            case Confirmed::SaveParameters:
+                return Click(formMain->btnSaveParameters);
+            case Confirmed::SetTuning:
+                return Click(formMain->btnSetTuning);
+            case Confirmed::Upload:
+                return Click(formMain->btnUpload);
+            case Confirmed::Restore:
+                ASSERT_TRUE(formMain->menuRestorePedal->isEnabled());
+                dialogs->fileNames.push_back(backup);
+                formMain->menuRestorePedal->trigger();
+                return;
+        }
+    }
+    QString backup;
+};
 
-TEST_P(AnsweringNo, SendsNothing) {
-    const ConfirmedCommand& c = GetParam();
+TEST_P(QuestionNotAnsweredYes, SendsNothing) {
+    const auto& [c, end] = GetParam();
     StartReady();
-    dialogs->answers.push_back(platform::Answer::No);
-    Click(formMain->*c.button);
-    EXPECT_EQ(dialogs->questions, QStringList{QString::fromLatin1(c.question)});
+    if (c.command == Confirmed::Restore) {
+        backup = documents.filePath("backup.json");
+        dialogs->fileNames.push_back(backup);
+        formMain->menuBackUpPedal->trigger();
+        ASSERT_TRUE(QFile::exists(backup));
+        dialogs->messages.clear();
+        Pedal().ClearMessages();
+    }
+
+    dialogs->answers.push_back(end);
+    Run(c.command);
+    ASSERT_EQ(dialogs->questions.size(), 1);
+    EXPECT_TRUE(dialogs->questions[0].startsWith(QString::fromLatin1(c.question)))
+        << dialogs->questions[0].toStdString();
     EXPECT_TRUE(Pedal().Messages().empty());
     EXPECT_TRUE(clock->sleepLog.empty());
 
-    // Any other answer goes ahead.
-    dialogs->answers.push_back(platform::Answer::Cancel);
-    Click(formMain->*c.button);
-    EXPECT_EQ(Pedal().Messages().size(), 1u);
+    // A Yes goes ahead.
+    Run(c.command);
+    EXPECT_EQ(dialogs->questions.size(), 2);
+    EXPECT_FALSE(Pedal().Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Buttons, AnsweringNo,
-    ::testing::Values(ConfirmedCommand{"Assign", &TformMain::btnAssign, "Upload Assignments?"},
-                      ConfirmedCommand{"SaveParameters", &TformMain::btnSaveParameters,
-                                       "Save Parameters to pedal?"},
-                      ConfirmedCommand{"SetTuning", &TformMain::btnSetTuning, "Set new tuning?"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Commands, QuestionNotAnsweredYes,
+    ::testing::Combine(
+        ::testing::Values(
+            ConfirmedCommand{"Assign", Confirmed::Assign, "Upload Assignments?"},
+            ConfirmedCommand{"SaveParameters", Confirmed::SaveParameters,
+                             "Save Parameters to pedal?"},
+            ConfirmedCommand{"SetTuning", Confirmed::SetTuning, "Set new tuning?"},
+            ConfirmedCommand{"Upload", Confirmed::Upload, "Upload the selected algorithm?"},
+            ConfirmedCommand{"Restore", Confirmed::Restore, "The pedal already holds"}),
+        ::testing::Values(platform::Answer::No, platform::Answer::Cancel,
+                          platform::Answer::Closed)),
+    [](const auto& info) {
+        const char* const ends[] = {"Yes", "No", "Cancel", "Closed"};
+        return std::string(std::get<0>(info.param).name) + "_" +
+               ends[static_cast<int>(std::get<1>(info.param))];
+    });
 
 }  // namespace
