@@ -141,6 +141,10 @@ void FollowLink(TformMain& form) {
             if (!reason.isEmpty()) platform::ShowMessage(reason);
         });
     });
+    // A failed driver call is shown at once, before its operation goes on.
+    QObject::connect(&link, &PedalLink::failed, &form, [](const QString& text) {
+        platform::Guard([&] { platform::ShowMessage(text); });
+    });
     QObject::connect(&link, &PedalLink::refused, &form,
                      [&form](const QString& text) { form.lblStatus->setText(text); });
 }

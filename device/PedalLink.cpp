@@ -179,7 +179,7 @@ bool PedalLink::Failed(const QString& label, FT_STATUS status) {
     if (MeansGone(status))
         Lose(label, status);
     else
-        ReportFTError(label, status);
+        emit failed(FTErrorText(label, status));
     return true;
 }
 
