@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "app/TformMain.h"
 #include "device/Communication.h"
@@ -63,9 +64,18 @@ int AssignedSlot(int control) {
     return -1;
 }
 
+// The pedal's own code, when the control's entry is the unknown one.
+std::optional<std::uint16_t> UnknownCodeChosen(int control) {
+    const PedalModel& model = Model();
+    if (model.AssignmentEntry(control) != PedalModel::UnknownAssignmentEntry(control))
+        return std::nullopt;
+    return model.UnknownAssignmentCode(control);
+}
+
 // The address field of CTRL I ... CTRL IV: the address of the parameter the
-// control's entry names; FFFF when not assigned.
+// control's entry names, or the unknown code it holds; FFFF when not assigned.
 std::uint16_t AddressCode(int control) {
+    if (const auto code = UnknownCodeChosen(control)) return *code;
     const int slot = AssignedSlot(control);
     return slot < 0 ? NotAssignedCode : ParameterAt(slot).address();
 }
@@ -81,6 +91,7 @@ void TakeTuningOnCtrlIII() {
 }
 
 std::uint16_t RemoteCode() {
+    if (const auto code = UnknownCodeChosen(RemoteFootswitch)) return *code;
     const AssignmentListItem* item =
         EntryItem(RemoteFootswitch, Model().AssignmentEntry(RemoteFootswitch));
     if (item == BypassItem()) return RemoteBypassCode;

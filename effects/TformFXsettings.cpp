@@ -556,6 +556,16 @@ void TformFXsettings::ShowModel() {
     for (int control = 0; control < AssignableControlCount; ++control) {
         QComboBox* list = AssignmentList(control);
         const QSignalBlocker quiet(list);
+        // The pedal's unknown code is one more entry after the list's own.
+        const int unknownEntry = PedalModel::UnknownAssignmentEntry(control);
+        const auto unknown = model.UnknownAssignmentCode(control);
+        const QString unknownText =
+            unknown ? PedalModel::UnknownAssignmentText(*unknown) : QString();
+        while (list->count() > unknownEntry &&
+               (!unknown || list->count() > unknownEntry + 1 ||
+                list->itemText(unknownEntry) != unknownText))
+            list->removeItem(list->count() - 1);
+        if (unknown && list->count() == unknownEntry) list->addItem(unknownText);
         list->setCurrentIndex(model.AssignmentEntry(control));
     }
     {

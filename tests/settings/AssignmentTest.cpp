@@ -171,6 +171,78 @@ INSTANTIATE_TEST_SUITE_P(
                                        "FT_Write - Failed to write..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A code the pedal reports that names none of a control's parameters is
+// shown as such, keeps that control's parameters locked and goes back to the
+// pedal unchanged until the player chooses another entry.
+TEST_F(StoredSettingsFixture, AnUnknownAssignmentCodeIsShownLockedAndSentBackUnchanged) {
+    constexpr std::uint16_t kInputLevel = 0x000A;
+    sim::VirtualPedal& pedal = AddPedal();
+    pedal.SetAssignments(AssignmentBytes({kInputLevel, std::nullopt, std::nullopt, std::nullopt,
+                                          RemoteBypassCode}));
+    StartEditor();
+    ConnectThroughMenu();
+    ClickAlgorithm(0);
+    ClickRequest();
+    TformFXsettings& w = *formFXsettings;
+    ASSERT_EQ(w.cmbAssignCtrlUNO->currentText(), paramInputLevel->parameter_name);
+
+    // Codes the editor has no parameter or function for.
+    const auto unknown = AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt, 0x0042});
+    pedal.SetAssignments(unknown);
+    ClickRequest();
+    EXPECT_EQ(w.cmbAssignCtrlUNO->currentText(), "Unknown (code 4660)");
+    EXPECT_EQ(w.cmbAssignCtrlTRE->currentText(), "Unknown (code 2989)");
+    EXPECT_EQ(w.cmbAssignRemote->currentText(), "Unknown (code 66)");
+    EXPECT_EQ(w.cmbAssignCtrlDUE->currentIndex(), 0);
+    for (assignable_parameter* p : {paramInputLevel, paramHarmonicPitch, paramWaveClip,
+                                    paramDominantNoteCut, paramHighNotesCut})
+        EXPECT_TRUE(p->is_assigned) << p->parameter_name.toStdString();
+    EXPECT_TRUE(w.dialInputLevel->isLocked());
+    EXPECT_TRUE(w.dialClipWave->isLocked());
+    for (int control : {CtrlI, CtrlIII, RemoteFootswitch})
+        EXPECT_TRUE(ControlAssigned[static_cast<std::size_t>(control)]) << control;
+
+    // Assign gives the pedal back what it has.
+    pedal.ClearMessages();
+    Click(formMain->btnAssign);
+    ASSERT_EQ(pedal.Messages().size(), 1u);
+    EXPECT_TRUE(std::equal(unknown.begin(), unknown.end(), pedal.Messages()[0].begin() + 1));
+
+    // Another choice is sent as chosen; the unknown entry stays on offer.
+    w.cmbAssignCtrlUNO->setCurrentIndex(1);
+    w.cmbAssignRemote->setCurrentIndex(2);
+    pedal.ClearMessages();
+    Click(formMain->btnAssign);
+    EXPECT_EQ(pedal.Assignments(), AssignmentBytes({kInputLevel, std::nullopt, 0x0BAD,
+                                                    std::nullopt, RemotePresetCode}));
+    EXPECT_EQ(w.cmbAssignCtrlUNO->findText("Unknown (code 4660)"), 4);
+    w.cmbAssignCtrlUNO->setCurrentIndex(4);
+    Click(formMain->btnAssign);
+    EXPECT_EQ(pedal.Assignments(), AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt,
+                                                    RemotePresetCode}));
+
+    // A backup names entries of the lists; the unknown code has none.
+    dialogs->messages.clear();
+    dialogs->fileNames.push_back(documents.filePath("backup.json"));
+    formMain->menuBackUpPedal->trigger();
+    EXPECT_FALSE(QFile::exists(documents.filePath("backup.json")));
+    EXPECT_EQ(dialogs->messages,
+              QStringList{"Control I holds an assignment this editor does not know (code 4660), "
+                          "which a backup cannot keep. Nothing was saved."});
+
+    // Once the pedal reports known codes, the unknown entries go.
+    pedal.SetAssignments(AssignmentBytes({}));
+    ClickRequest();
+    for (int control = 0; control < AssignableControlCount; ++control) {
+        EXPECT_EQ(w.AssignmentList(control)->count(),
+                  static_cast<int>(AssignmentListItems(control).size()))
+            << control;
+        EXPECT_EQ(w.AssignmentList(control)->currentIndex(), 0) << control;
+    }
+    EXPECT_FALSE(paramInputLevel->is_assigned);
+    EXPECT_FALSE(w.dialInputLevel->isLocked());
+}
+
 struct FootswitchCase {
     const char* name;
     bool shortBypass;
