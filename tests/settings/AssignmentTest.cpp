@@ -349,6 +349,20 @@ TEST_P(QuestionNotAnsweredYes, SendsNothing) {
     EXPECT_FALSE(Pedal().Messages().empty());
 }
 
+const char* EndName(platform::Answer end) {
+    switch (end) {
+        case platform::Answer::Yes:
+            return "Yes";
+        case platform::Answer::No:
+            return "No";
+        case platform::Answer::Cancel:
+            return "Cancel";
+        case platform::Answer::Closed:
+            return "Closed";
+    }
+    return "?";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, QuestionNotAnsweredYes,
     ::testing::Combine(
@@ -362,9 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(platform::Answer::No, platform::Answer::Cancel,
                           platform::Answer::Closed)),
     [](const auto& info) {
-        const char* const ends[] = {"Yes", "No", "Cancel", "Closed"};
         return std::string(std::get<0>(info.param).name) + "_" +
-               ends[static_cast<int>(std::get<1>(info.param))];
+               EndName(std::get<1>(info.param));
     });
 
 }  // namespace
