@@ -102,9 +102,11 @@ void ReadAssignments(std::size_t index) {
     std::array<std::optional<std::uint16_t>, AssignableControlCount> codes{};
     for (int c = 0; c < AssignableControlCount; ++c) {
         const auto at = static_cast<std::size_t>(c);
-        if (ReplyValues[index + at] != 0) {
-            codes[at] = static_cast<std::uint16_t>(ReplyValues[index + 5 + 2 * at] * 256 +
-                                                   ReplyValues[index + 6 + 2 * at]);
+        const auto code = static_cast<std::uint16_t>(ReplyValues[index + 5 + 2 * at] * 256 +
+                                                     ReplyValues[index + 6 + 2 * at]);
+        // FFFF is the code of "Not Assigned", whatever the flag says.
+        if (ReplyValues[index + at] != 0 && code != NotAssignedCode) {
+            codes[at] = code;
         } else {
             model.SetUnknownAssignmentCode(c, std::nullopt);
             model.SetAssignmentEntry(c, 0);
@@ -145,8 +147,6 @@ void ReadAssignments(std::size_t index) {
         }
         if (matched) return;
         model.SetUnknownAssignmentCode(control, *code);
-        ConsolePrint(QStringLiteral("Control assignment code %1 names no parameter of the list")
-                         .arg(*code));
         for (assignable_parameter* p : parameters) p->is_assigned = true;
     };
     match(CtrlI, {paramInputLevel, paramHarmonicPitch, paramWaveClip});
