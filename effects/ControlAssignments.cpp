@@ -13,6 +13,7 @@
 #include "device/Connection.h"
 #include "device/D2XXUnit.h"
 #include "device/PedalLink.h"
+#include "effects/EditHistory.h"
 #include "effects/PedalModel.h"
 #include "effects/TformFXsettings.h"
 #include "platform/Console.h"
@@ -37,7 +38,10 @@ const AssignmentListItem* EntryItem(int control, int entry) {
     return items[static_cast<std::size_t>(entry)];
 }
 
-void AssignmentListChanged(TformFXsettings& window, int control) {
+const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
+                                                           "Control IV", "Remote Footswitch"};
+
+void ChooseAssignment(TformFXsettings& window, int control) {
     QComboBox* list = window.AssignmentList(control);
     const int entry = list->currentIndex();
     if (entry < 0) return;
@@ -53,6 +57,13 @@ void AssignmentListChanged(TformFXsettings& window, int control) {
     }
     ControlAssigned[static_cast<std::size_t>(control)] = entry != 0;
     Model().SetAssignmentEntry(control, entry);
+}
+
+// One choice in a list, one step of the edit history.
+void AssignmentListChanged(TformFXsettings& window, int control) {
+    const EditHistory::Choices before = EditHistory::CurrentChoices();
+    ChooseAssignment(window, control);
+    EditHistory::Instance().Chosen(QLatin1String(kControlNames[control]), before);
 }
 
 // The slot of the parameter a control's entry names; -1 when not assigned.

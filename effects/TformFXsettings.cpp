@@ -589,7 +589,9 @@ void TformFXsettings::ShowModel() {
 void TformFXsettings::FootswitchChoiceChanged() {
     const int shortCode = chkChangePresetShortPress->isChecked() ? 1 : 0;
     const int longCode = chkBypassLongPress->isChecked() ? 1 : 0;
+    const EditHistory::Choices before = EditHistory::CurrentChoices();
     Model().SetFootswitchCode(static_cast<std::uint8_t>(shortCode * 2 + longCode));
+    EditHistory::Instance().Chosen(QStringLiteral("Footswitch"), before);
 }
 
 void TformFXsettings::DialMoved(QuendleDial* dial, int slot) {
@@ -599,7 +601,8 @@ void TformFXsettings::DialMoved(QuendleDial* dial, int slot) {
         const QSignalBlocker quiet(dial);
         dial->setAngle(snapped);
     }
-    EditHistory::Instance().Edit(slot, DialAngleToValue(snapped));
+    // The moves of one drag, one run of keys, make one step.
+    EditHistory::Instance().Edit(slot, DialAngleToValue(snapped), dial->gesture());
 }
 
 bool TformFXsettings::RefusedWhileAssigned(int slot) {
