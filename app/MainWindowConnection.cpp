@@ -204,6 +204,10 @@ void FollowLink(TformMain& form) {
             if (!reason.isEmpty()) platform::ShowMessage(reason);
         });
     });
+    // A failed driver call is shown at once, before its operation goes on.
+    QObject::connect(&link, &PedalLink::failed, &form, [](const QString& text) {
+        platform::Guard([&] { platform::ShowMessage(text); });
+    });
     // A refusal because another exchange waits says so only while it waits:
     // once that exchange ends, whichever way, the status shows again what it
     // showed before.

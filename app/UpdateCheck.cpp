@@ -1,5 +1,7 @@
 #include "app/UpdateCheck.h"
 
+#include <algorithm>
+
 #include "app/TformMain.h"
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
@@ -49,14 +51,27 @@ void PrepareVersionCheck(TformMain& form) {
     form.TimerCheckWebVersion->start();
 }
 
-std::optional<qint64> VersionNumber(const QString& version) {
-    QString digits = version;
-    digits.remove(QLatin1Char('.'));
-    // Digits only: no sign, no spaces, nothing a page of HTML could slip in.
-    if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
-    for (QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    return digits.toLongLong();
+std::optional<std::vector<qint64>> VersionParts(const QString& version) {
+    std::vector<qint64> parts;
+    for (const QStringView part : QStringView(version).split(QLatin1Char('.'))) {
+        // Digits only: no sign, no spaces, no empty part, nothing a page of
+        // HTML could slip in.
+        if (part.isEmpty() || part.size() > 18) return std::nullopt;
+        for (QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        parts.push_back(part.toLongLong());
+    }
+    return parts;
+}
+
+int CompareVersions(const std::vector<qint64>& a, const std::vector<qint64>& b) {
+    const std::size_t count = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const qint64 left = i < a.size() ? a[i] : 0;
+        const qint64 right = i < b.size() ? b[i] : 0;
+        if (left != right) return left < right ? -1 : 1;
+    }
+    return 0;
 }
 
 bool TformMain::WebRequestCompleted(const platform::HttpResponse& response) {
@@ -94,17 +109,17 @@ void TformMain::VersionPageAnswered(const platform::HttpResponse& response) {
 
     // Neither side may be something other than a number; the check then says
     // why in the console and the caption stays as it is.
-    const auto published = VersionNumber(PublishedVersion);
+    const auto published = VersionParts(PublishedVersion);
     if (!published) {
         ConsolePrint(NotANumberLine(QStringLiteral("published"), PublishedVersion));
         return;
     }
-    const auto current = VersionNumber(CurrentVersion);
+    const auto current = VersionParts(CurrentVersion);
     if (!current) {
         ConsolePrint(NotANumberLine(QStringLiteral("own"), CurrentVersion));
         return;
     }
-    if (*published > *current)
+    if (CompareVersions(*published, *current) > 0)
         menuNewAppVersion->setText(menuNewAppVersion->text() + QLatin1Char(' ') + PublishedVersion);
     else
         menuNewAppVersion->setText(QStringLiteral("No update available"));

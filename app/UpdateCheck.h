@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <vector>
 
 class TformMain;
 
@@ -31,6 +32,10 @@ extern const QString kUpdateCheckFailed;
 // Start-up: prepares the request and starts the one-shot TimerCheckWebVersion;
 // with no maker's site, says so in the Info menu and disables Support instead.
 void PrepareVersionCheck(TformMain& form);
-// A version text read as one number once its dots are removed ("1.10" gives
-// 110); nothing when what is left is not a whole number.
-std::optional<qint64> VersionNumber(const QString& version);
+// A version text as its numbers between the dots ("1.10" gives 1 and 10);
+// nothing unless every part is a whole decimal number of at most 18 digits.
+std::optional<std::vector<qint64>> VersionParts(const QString& version);
+// Below, at or above zero as version a is older than, the same as or newer
+// than b, compared part by part from the left (2.0 is newer than 1.10); a
+// part one of them lacks counts as 0, so 1.3 and 1.3.0 are the same.
+int CompareVersions(const std::vector<qint64>& a, const std::vector<qint64>& b);

@@ -2,7 +2,8 @@
 // Messages to the pedal and its replies. Everything sent is first a text of
 // hex digit pairs ("0200", "0100E800400000"), converted into OutBuffer just
 // before the write. The pedal answers with lines of ASCII decimal numbers,
-// which ReadReply() collects whole and decodes into ReplyValues.
+// which the link's exchange (PedalLink::Run) reads whole and DecodeReply()
+// decodes into ReplyValues.
 
 #include <QByteArray>
 #include <QString>

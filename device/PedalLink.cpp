@@ -183,7 +183,7 @@ bool PedalLink::Failed(const QString& label, FT_STATUS status) {
     if (MeansGone(status))
         Lose(label, status);
     else
-        ReportFTError(label, status);
+        emit failed(FTErrorText(label, status));
     return true;
 }
 

@@ -14,8 +14,11 @@
 // are held (the latest value per address) until it ends.
 //
 // A driver error that means the device has gone (I/O error, unplugged)
-// closes the link at once and is reported by the lost() signal; the link never
-// opens a window itself.
+// closes the link at once and is reported by the closed() signal; any other
+// failing driver call on the open device is reported by the failed() signal.
+// The link shows neither: the main window does. (Open and Close go through
+// the driver wrappers of D2XXUnit, which show a failing call's box
+// themselves, as every wrapper does.)
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -75,7 +78,7 @@ struct ExchangeResult {
         Busy,         // another exchange was running; nothing was sent
         NotOpen,      // no device is open, or the pedal is in its bootloader or
                       // awaits an image; nothing was sent
-        WriteFailed,  // the driver refused the write (its box has been shown)
+        WriteFailed,  // the driver refused the write (failed() has said so)
         NoAnswer,     // nothing came within the time
         Incomplete,   // part of an answer came, then nothing more
         TooLong,      // more came than a whole answer can hold
@@ -135,7 +138,7 @@ public:
     };
     // Judges a driver call made on the open device: false when it failed. A
     // device that has gone closes the link (closed() says why, once); any
-    // other failure is shown as the driver wrappers show them.
+    // other failure is reported by failed().
     bool Check(const QString& label, ftd::FT_STATUS status) { return !Failed(label, status); }
     // Writes a message that has no answer. Refused (false) while an exchange
     // runs or when nothing is open; false too when the write failed.
@@ -165,6 +168,11 @@ signals:
     // The link closed: reason is empty after a Disconnect, otherwise it says
     // why (the device vanished or failed).
     void closed(const QString& reason);
+    // A driver call on the open device failed and the device is still there:
+    // the text to show, as the driver wrappers word it ("FT_Write - Failed to
+    // write..."). Emitted before the call's caller goes on, so the box comes
+    // where the wrappers' own box would.
+    void failed(const QString& text);
     void busyChanged(bool busy);
     // An operation was refused because another one is waiting for the pedal.
     void refused(const QString& text);
@@ -179,8 +187,8 @@ private:
     bool RefuseIfImageAwaited(const PedalMessage& message);
     // Writes the hex text; a device that vanished closes the link.
     bool Write(const PedalMessage& message, bool purgeTransmitFirst);
-    // A driver call failed with status: a device that has gone closes the
-    // link (true); any other failure is shown as the wrappers show them.
+    // A driver call failed with status (true): a device that has gone closes
+    // the link; any other failure is reported by failed().
     bool Failed(const QString& label, ftd::FT_STATUS status);
     void Lose(const QString& label, ftd::FT_STATUS status);
     void DropReceived();

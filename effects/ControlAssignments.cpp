@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "app/MainWindowConnection.h"
 #include "app/TformMain.h"
@@ -13,6 +14,7 @@
 #include "device/Connection.h"
 #include "device/D2XXUnit.h"
 #include "device/PedalLink.h"
+#include "effects/EditHistory.h"
 #include "effects/PedalModel.h"
 #include "effects/TformFXsettings.h"
 #include "platform/Console.h"
@@ -37,7 +39,10 @@ const AssignmentListItem* EntryItem(int control, int entry) {
     return items[static_cast<std::size_t>(entry)];
 }
 
-void AssignmentListChanged(TformFXsettings& window, int control) {
+const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
+                                                           "Control IV", "Remote Footswitch"};
+
+void ChooseAssignment(TformFXsettings& window, int control) {
     QComboBox* list = window.AssignmentList(control);
     const int entry = list->currentIndex();
     if (entry < 0) return;
@@ -55,6 +60,13 @@ void AssignmentListChanged(TformFXsettings& window, int control) {
     Model().SetAssignmentEntry(control, entry);
 }
 
+// One choice in a list, one step of the edit history.
+void AssignmentListChanged(TformFXsettings& window, int control) {
+    const EditHistory::Choices before = EditHistory::CurrentChoices();
+    ChooseAssignment(window, control);
+    EditHistory::Instance().Chosen(QLatin1String(kControlNames[control]), before);
+}
+
 // The slot of the parameter a control's entry names; -1 when not assigned.
 int AssignedSlot(int control) {
     const AssignmentListItem* item = EntryItem(control, Model().AssignmentEntry(control));
@@ -64,9 +76,18 @@ int AssignedSlot(int control) {
     return -1;
 }
 
+// The pedal's own code, when the control's entry is the unknown one.
+std::optional<std::uint16_t> UnknownCodeChosen(int control) {
+    const PedalModel& model = Model();
+    if (model.AssignmentEntry(control) != PedalModel::UnknownAssignmentEntry(control))
+        return std::nullopt;
+    return model.UnknownAssignmentCode(control);
+}
+
 // The address field of CTRL I ... CTRL IV: the address of the parameter the
-// control's entry names; FFFF when not assigned.
+// control's entry names, or the unknown code it holds; FFFF when not assigned.
 std::uint16_t AddressCode(int control) {
+    if (const auto code = UnknownCodeChosen(control)) return *code;
     const int slot = AssignedSlot(control);
     return slot < 0 ? NotAssignedCode : ParameterAt(slot).address();
 }
@@ -82,6 +103,7 @@ void TakeTuningOnCtrlIII() {
 }
 
 std::uint16_t RemoteCode() {
+    if (const auto code = UnknownCodeChosen(RemoteFootswitch)) return *code;
     const AssignmentListItem* item =
         EntryItem(RemoteFootswitch, Model().AssignmentEntry(RemoteFootswitch));
     if (item == BypassItem()) return RemoteBypassCode;

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QUndoCommand>
 
+#include "effects/ControlAssignments.h"
 #include "effects/PedalModel.h"
 
 namespace {
@@ -16,8 +17,9 @@ struct Change {
 
 class ValueStep : public QUndoCommand {
 public:
-    ValueStep(const QString& name, std::vector<Change> changes, bool mergeable)
-        : QUndoCommand(name), changes_(std::move(changes)), mergeable_(mergeable) {}
+    // A step of one gesture (not 0) takes in the next moves of that gesture.
+    ValueStep(const QString& name, std::vector<Change> changes, quint64 gesture)
+        : QUndoCommand(name), changes_(std::move(changes)), gesture_(gesture) {}
 
     // The push's own redo: the edit has been made already.
     void redo() override {
@@ -30,10 +32,10 @@ public:
     void undo() override {
         for (auto c = changes_.rbegin(); c != changes_.rend(); ++c) Put(c->slot, c->before);
     }
-    int id() const override { return mergeable_ ? changes_.front().slot + 1 : -1; }
+    int id() const override { return gesture_ != 0 ? kValueStepId : -1; }
     bool mergeWith(const QUndoCommand* other) override {
         const auto* next = static_cast<const ValueStep*>(other);
-        if (!mergeable_ || !next->mergeable_ ||
+        if (gesture_ == 0 || next->gesture_ != gesture_ ||
             next->changes_.front().slot != changes_.front().slot)
             return false;
         changes_.front().after = next->changes_.front().after;
@@ -47,8 +49,44 @@ private:
     // a step never meets a parameter that became assigned after it was made.
     static void Put(int slot, std::uint32_t value) { Model().SetValue(slot, value, true); }
 
+    static constexpr int kValueStepId = 1;
     std::vector<Change> changes_;
-    bool mergeable_;
+    quint64 gesture_;
+    bool pushed_ = true;
+};
+
+// A choice in a list or of a radio button: the model's choices before and
+// after it. They go to the pedal only with their buttons, so putting them
+// back writes nothing; the window follows the model.
+class ChoiceStep : public QUndoCommand {
+public:
+    ChoiceStep(const QString& name, const EditHistory::Choices& before,
+               const EditHistory::Choices& after)
+        : QUndoCommand(name), before_(before), after_(after) {}
+
+    void redo() override {
+        if (pushed_) {
+            pushed_ = false;
+            return;
+        }
+        Put(after_);
+    }
+    void undo() override { Put(before_); }
+
+private:
+    static void Put(const EditHistory::Choices& choices) {
+        PedalModel& model = Model();
+        for (int c = 0; c < AssignableControlCount; ++c) {
+            const int entry = choices.assignments[static_cast<std::size_t>(c)];
+            model.SetAssignmentEntry(c, entry);
+            ControlAssigned[static_cast<std::size_t>(c)] = entry != 0;
+        }
+        model.SetFootswitchCode(choices.footswitch);
+        model.SetTuning(choices.tuning);
+    }
+
+    EditHistory::Choices before_;
+    EditHistory::Choices after_;
     bool pushed_ = true;
 };
 
@@ -92,13 +130,29 @@ void EditHistory::ShowActions() {
     redo_->setEnabled(live_ && stack_.canRedo());
 }
 
-void EditHistory::Edit(int slot, std::uint32_t value) {
+void EditHistory::Edit(int slot, std::uint32_t value, quint64 gesture) {
     const std::uint32_t before = Model().Value(slot);
     if (!Model().SetValue(slot, value, true) || before == value) return;
     // Before the pedal was read, "before" is not what it held: nothing to
     // take back to.
     if (!Model().IsCurrent()) return;
-    stack_.push(new ValueStep(SlotName(slot), {{slot, before, value}}, true));
+    stack_.push(new ValueStep(SlotName(slot), {{slot, before, value}}, gesture));
+}
+
+EditHistory::Choices EditHistory::CurrentChoices() {
+    const PedalModel& model = Model();
+    Choices choices;
+    choices.footswitch = model.FootswitchCode();
+    for (int c = 0; c < AssignableControlCount; ++c)
+        choices.assignments[static_cast<std::size_t>(c)] = model.AssignmentEntry(c);
+    choices.tuning = model.Tuning();
+    return choices;
+}
+
+void EditHistory::Chosen(const QString& name, const Choices& before) {
+    const Choices after = CurrentChoices();
+    if (after == before || !Model().IsCurrent()) return;
+    stack_.push(new ChoiceStep(name, before, after));
 }
 
 bool EditHistory::EditAll(const QString& name,
@@ -116,7 +170,7 @@ bool EditHistory::EditAll(const QString& name,
         if (before != value) changes.push_back({slot, before, value});
     }
     if (!changes.empty() && Model().IsCurrent())
-        stack_.push(new ValueStep(name, std::move(changes), false));
+        stack_.push(new ValueStep(name, std::move(changes), 0));
     return taken;
 }
 

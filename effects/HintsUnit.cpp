@@ -18,7 +18,7 @@ const QString HintInputLevel =
     QStringLiteral("Set level of input signal to the octave down effect. It does not affect dry.") +
     kCrLf +
     QStringLiteral(
-        "Adjust if you hear too much distortion on the sub. By deafult it is set to mid position.");
+        "Adjust if you hear too much distortion on the sub. By default it is set to mid position.");
 
 const QString HintDominantNotesCut =
     QStringLiteral(

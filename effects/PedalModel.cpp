@@ -37,6 +37,7 @@ void PedalModel::Reset() {
     holdsValues_ = false;
     current_ = false;
     assignment_.fill(0);
+    unknownCode_.fill(std::nullopt);
     footswitch_ = 0;
     CurrentTuning = NoTuning;
 }
@@ -80,6 +81,29 @@ void PedalModel::SetAssignmentEntry(int control, int entry) {
     if (current == entry) return;
     current = entry;
     emit settingsChanged();
+}
+
+void PedalModel::SetUnknownAssignmentCode(int control, std::optional<std::uint16_t> code) {
+    if (control < 0 || control >= AssignableControlCount)
+        throw platform::EditorError(
+            QStringLiteral("There is no assignable control %1").arg(control));
+    const auto at = static_cast<std::size_t>(control);
+    const int unknownEntry = UnknownAssignmentEntry(control);
+    if (unknownCode_[at] == code && (!code || assignment_[at] == unknownEntry)) return;
+    unknownCode_[at] = code;
+    if (code)
+        assignment_[at] = unknownEntry;
+    else if (assignment_[at] == unknownEntry)
+        assignment_[at] = 0;
+    emit settingsChanged();
+}
+
+int PedalModel::UnknownAssignmentEntry(int control) {
+    return static_cast<int>(AssignmentListItems(control).size());
+}
+
+QString PedalModel::UnknownAssignmentText(std::uint16_t code) {
+    return QStringLiteral("Unknown (code %1)").arg(code);
 }
 
 void PedalModel::SetFootswitchCode(std::uint8_t code) {

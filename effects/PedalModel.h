@@ -49,11 +49,25 @@ public:
     // so does a value to send for a parameter with no address (Range).
     bool SetValue(int slot, std::uint32_t value, bool send);
 
-    // The entry each control's assignment list shows: 0 is "Not Assigned".
+    // The entry each control's assignment list shows: 0 is "Not Assigned";
+    // UnknownAssignmentEntry(control) is the pedal's own unknown code.
     int AssignmentEntry(int control) const {
         return assignment_[static_cast<std::size_t>(control)];
     }
     void SetAssignmentEntry(int control, int entry);
+    // A code the pedal reported for a control that names none of the
+    // parameters its list offers (nothing when the last read-back's code was
+    // known). Until the next read-back the list offers it as one more entry,
+    // after its own items, "Unknown (code N)", and Assign sends it back
+    // unchanged while that entry is chosen.
+    std::optional<std::uint16_t> UnknownAssignmentCode(int control) const {
+        return unknownCode_[static_cast<std::size_t>(control)];
+    }
+    // The read-back: the control holds this unknown code, and its list shows
+    // it; with nothing, the list has no such entry (and leaves it if chosen).
+    void SetUnknownAssignmentCode(int control, std::optional<std::uint16_t> code);
+    static int UnknownAssignmentEntry(int control);
+    static QString UnknownAssignmentText(std::uint16_t code);
 
     // short-press code * 2 + long-press code (0: Bypass / Change Preset).
     std::uint8_t FootswitchCode() const { return footswitch_; }
@@ -88,6 +102,7 @@ private:
     bool holdsValues_ = false;
     bool current_ = false;
     std::array<int, AssignableControlCount> assignment_{};
+    std::array<std::optional<std::uint16_t>, AssignableControlCount> unknownCode_{};
     std::uint8_t footswitch_ = 0;
 };
 

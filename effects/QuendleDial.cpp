@@ -9,12 +9,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/Time.h"
 
 namespace {
 
@@ -154,7 +157,25 @@ int QuendleDial::AngleOfTravel(int travel) {
 
 void QuendleDial::MoveByUser(int travel) {
     if (!TakesUserInput()) return;
-    setAngle(AngleOfTravel(travel));
+    BeginGesture();
+    MoveInGesture(travel);
+}
+
+void QuendleDial::BeginGesture() {
+    // One count for every dial, so no two gestures share a number.
+    static quint64 gestures = 0;
+    gesture_ = ++gestures;
+    keyRun_ = false;
+}
+
+void QuendleDial::MoveInGesture(int travel) {
+    if (!TakesUserInput()) return;
+    SetAngleInGesture(AngleOfTravel(travel));
+}
+
+void QuendleDial::SetAngleInGesture(int angle) {
+    const QScopedValueRollback<quint64> during(moving_, gesture_);
+    setAngle(angle);
 }
 
 QColor QuendleDial::knobColor() const {
@@ -345,7 +366,9 @@ void QuendleDial::mousePressEvent(QMouseEvent* event) {
         if (isLocked()) QToolTip::showText(event->globalPosition().toPoint(), ToolTipText(), this);
         return;
     }
-    // The press only takes hold of the knob; it turns with the drag.
+    // The press only takes hold of the knob; it turns with the drag, all of
+    // it one gesture.
+    BeginGesture();
     dragging_ = true;
     lastPointerAngle_ = AngleAt(event->position());
     dragTravel_ = TravelOf(angle_);
@@ -370,7 +393,7 @@ void QuendleDial::mouseMoveEvent(QMouseEvent* event) {
     // Held at the ends: turning on past an end does nothing, turning back
     // moves at once.
     dragTravel_ = std::clamp(dragTravel_ + turned * scale, 0.0, double(ArcDegrees));
-    MoveByUser(static_cast<int>(std::lround(dragTravel_)));
+    MoveInGesture(static_cast<int>(std::lround(dragTravel_)));
 }
 
 void QuendleDial::mouseReleaseEvent(QMouseEvent* event) {
@@ -388,7 +411,14 @@ void QuendleDial::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void QuendleDial::Step(int degrees) {
     if (!TakesUserInput()) return;
-    MoveByUser(TravelOf(angle_) + degrees);
+    // A key or notch within KeyRunGapMs of the last one goes on its run.
+    const std::int64_t now = platform::NowMs();
+    if (!keyRun_ || now - lastKeyMs_ >= KeyRunGapMs) {
+        BeginGesture();
+        keyRun_ = true;
+    }
+    lastKeyMs_ = now;
+    MoveInGesture(TravelOf(angle_) + degrees);
 }
 
 void QuendleDial::wheelEvent(QWheelEvent* event) {
@@ -485,7 +515,9 @@ void QuendleDial::CommitTypedValue() {
     }
     const int angle = *parsed.angle;
     CloseValueEditor();
-    if (TakesUserInput()) setAngle(angle);
+    if (!TakesUserInput()) return;
+    BeginGesture();
+    SetAngleInGesture(angle);
 }
 
 void QuendleDial::CloseValueEditor() {

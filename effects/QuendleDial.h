@@ -22,12 +22,18 @@
 // each. Setting the angle from the program emits angleChanged as well (the
 // owner blocks signals when it only shows a value).
 //
+// Each user move belongs to a gesture, which gesture() names while
+// angleChanged reports the move: a drag from press to release, a run of
+// keys or wheel notches less than KeyRunGapMs apart (by platform::NowMs), one
+// typed value, one move by an assistive tool.
+//
 // A locked dial (assigned to one of the pedal's control buttons) shows what
 // holds it ("CTRL I") instead of its value and ignores the user; the program
 // can still set its angle.
 
 #include <QColor>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -117,8 +123,13 @@ public:
     static int AngleOfTravel(int travel);
     // Whether the user may turn it now (enabled and not locked).
     bool TakesUserInput() const;
-    // A move by the user to a travel position, kept within the arc.
+    // A move by the user to a travel position, kept within the arc; a
+    // gesture of its own.
     void MoveByUser(int travel);
+    // While angleChanged reports a user's move: its gesture, a number no
+    // other gesture of any dial has; 0 for a move the program made.
+    quint64 gesture() const { return moving_; }
+    static constexpr int KeyRunGapMs = 1000;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -141,8 +152,14 @@ protected:
 private:
     QRectF KnobRect() const;
     QRectF InnerKnobRect() const;
-    // Steps along the arc: positive = clockwise (toward the maximum).
+    // Steps along the arc: positive = clockwise (toward the maximum); a key
+    // or wheel notch, so part of a run of them.
     void Step(int degrees);
+    // A new gesture begins (a press, a typed value, an assistive move).
+    void BeginGesture();
+    // Moves as the user, within the current gesture.
+    void MoveInGesture(int travel);
+    void SetAngleInGesture(int angle);
     void CommitTypedValue();
     void CloseValueEditor();
     void PlaceValueEditor();
@@ -161,5 +178,11 @@ private:
     std::optional<int> lastPointerAngle_;
     double dragTravel_ = 0;
     int wheelRemainder_ = 0;
+    // The current gesture; the one a reported move belongs to (0 outside);
+    // whether the current gesture is a run of keys, and its last key's time.
+    quint64 gesture_ = 0;
+    quint64 moving_ = 0;
+    bool keyRun_ = false;
+    std::int64_t lastKeyMs_ = 0;
     QColor knobColor_, arcColor_, valueColor_, pointerColor_, textColor_;
 };

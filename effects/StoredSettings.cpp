@@ -135,11 +135,15 @@ void ReadAssignments(std::size_t index) {
     std::array<std::optional<std::uint16_t>, AssignableControlCount> codes{};
     for (int c = 0; c < AssignableControlCount; ++c) {
         const auto at = static_cast<std::size_t>(c);
-        if (ReplyValues[index + at] != 0)
-            codes[at] = static_cast<std::uint16_t>(ReplyValues[index + 5 + 2 * at] * 256 +
-                                                   ReplyValues[index + 6 + 2 * at]);
-        else
+        const auto code = static_cast<std::uint16_t>(ReplyValues[index + 5 + 2 * at] * 256 +
+                                                     ReplyValues[index + 6 + 2 * at]);
+        // FFFF is the code of "Not Assigned", whatever the flag says.
+        if (ReplyValues[index + at] != 0 && code != NotAssignedCode) {
+            codes[at] = code;
+        } else {
+            model.SetUnknownAssignmentCode(c, std::nullopt);
             model.SetAssignmentEntry(c, 0);
+        }
     }
 
     assignable_parameter* const all[] = {paramInputLevel, paramHarmonicPitch, paramWaveClip,
@@ -156,18 +160,27 @@ void ReadAssignments(std::size_t index) {
                            "has been read yet (choose the algorithm first)"));
 
     // The tests run in this order, so when two parameters share an address the
-    // later one decides the list's entry and both count as assigned.
+    // later one decides the list's entry and both count as assigned. A code
+    // that names none of them is the list's unknown entry, sent back as it
+    // came; the button holds something, perhaps one of these parameters at an
+    // address the editor does not know, so they all stay locked.
     auto match = [&](int control, std::initializer_list<assignable_parameter*> parameters) {
         const auto& code = codes[static_cast<std::size_t>(control)];
         if (!code || !addressesKnown) return;
         int entry = 1;
+        bool matched = false;
         for (assignable_parameter* p : parameters) {
             if (*code == p->address) {
+                model.SetUnknownAssignmentCode(control, std::nullopt);
                 model.SetAssignmentEntry(control, entry);
                 p->is_assigned = true;
+                matched = true;
             }
             ++entry;
         }
+        if (matched) return;
+        model.SetUnknownAssignmentCode(control, *code);
+        for (assignable_parameter* p : parameters) p->is_assigned = true;
     };
     match(CtrlI, {paramInputLevel, paramHarmonicPitch, paramWaveClip});
     match(CtrlII, {paramInputLevel, paramHarmonicPitch, paramWaveClip});
@@ -175,6 +188,9 @@ void ReadAssignments(std::size_t index) {
     match(CtrlIV, {paramDominantNoteCut, paramHighNotesCut});
 
     if (const auto& remote = codes[RemoteFootswitch]) {
+        const bool known = *remote == RemoteBypassCode || *remote == RemotePresetCode;
+        model.SetUnknownAssignmentCode(RemoteFootswitch,
+                                       known ? std::nullopt : std::optional(*remote));
         if (*remote == RemoteBypassCode) model.SetAssignmentEntry(RemoteFootswitch, 1);
         if (*remote == RemotePresetCode) model.SetAssignmentEntry(RemoteFootswitch, 2);
     }

@@ -556,6 +556,16 @@ void TformFXsettings::ShowModel() {
     for (int control = 0; control < AssignableControlCount; ++control) {
         QComboBox* list = AssignmentList(control);
         const QSignalBlocker quiet(list);
+        // The pedal's unknown code is one more entry after the list's own.
+        const int unknownEntry = PedalModel::UnknownAssignmentEntry(control);
+        const auto unknown = model.UnknownAssignmentCode(control);
+        const QString unknownText =
+            unknown ? PedalModel::UnknownAssignmentText(*unknown) : QString();
+        while (list->count() > unknownEntry &&
+               (!unknown || list->count() > unknownEntry + 1 ||
+                list->itemText(unknownEntry) != unknownText))
+            list->removeItem(list->count() - 1);
+        if (unknown && list->count() == unknownEntry) list->addItem(unknownText);
         list->setCurrentIndex(model.AssignmentEntry(control));
     }
     {
@@ -579,7 +589,9 @@ void TformFXsettings::ShowModel() {
 void TformFXsettings::FootswitchChoiceChanged() {
     const int shortCode = chkChangePresetShortPress->isChecked() ? 1 : 0;
     const int longCode = chkBypassLongPress->isChecked() ? 1 : 0;
+    const EditHistory::Choices before = EditHistory::CurrentChoices();
     Model().SetFootswitchCode(static_cast<std::uint8_t>(shortCode * 2 + longCode));
+    EditHistory::Instance().Chosen(QStringLiteral("Footswitch"), before);
 }
 
 void TformFXsettings::DialMoved(QuendleDial* dial, int slot) {
@@ -589,7 +601,8 @@ void TformFXsettings::DialMoved(QuendleDial* dial, int slot) {
         const QSignalBlocker quiet(dial);
         dial->setAngle(snapped);
     }
-    EditHistory::Instance().Edit(slot, DialAngleToValue(snapped));
+    // The moves of one drag, one run of keys, make one step.
+    EditHistory::Instance().Edit(slot, DialAngleToValue(snapped), dial->gesture());
 }
 
 bool TformFXsettings::RefusedWhileAssigned(int slot) {

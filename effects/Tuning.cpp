@@ -49,7 +49,9 @@ void TrackingBoxChanged(QCheckBox* box, int slot) {
 void TformFXsettings::cmbGuitarTuningChange() {
     const int index = cmbGuitarTuning->currentIndex();
     if (index < 0) return;
+    const EditHistory::Choices before = EditHistory::CurrentChoices();
     Model().SetTuning(static_cast<std::uint8_t>(index));
+    EditHistory::Instance().Chosen(QStringLiteral("Tuning"), before);
     // The choice stands; the pedal simply has no table for it yet.
     if (CurrentTuning != NoTuning && CurrentTuning != 1)
         platform::ShowMessage(TuningNotImplementedNotice);

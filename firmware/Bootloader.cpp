@@ -479,8 +479,8 @@ void WriteFirmwareBlocks(const FirmwareProgress& progress) {
             ConsolePrint(QStringLiteral("chunk size: ") + QString::number(n));
             for (int k = 0; k < n; ++k) {
                 SendByte(FirmwareBlockData[index][static_cast<std::size_t>(k)], data);
-                // The pedal has always been given this countdown, not a sleep,
-                // between data bytes.
+                // The pause the pedal has always been given between data
+                // bytes (0.3 ms, slept by the monotonic clock).
                 platform::BusyPause(kDataBytePauseIterations);
             }
             const std::uint8_t checksum = BlockChecksum(i, countByte);

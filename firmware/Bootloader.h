@@ -36,7 +36,8 @@ constexpr std::int32_t kFirmwareTableBytes = kMaxFirmwareBlocks * kFirmwareBlock
 // page, or the record would land on flash the image has already programmed.
 constexpr std::int32_t kMaxFirmwareImageBytes =
     static_cast<std::int32_t>(kVersionRecordAddress - kFlashStart);
-// The empty countdown after each image data byte.
+// The pause after each image data byte, told in turns of the empty loop it
+// once was; platform::BusyPause sleeps it (0.3 ms) by the monotonic clock.
 constexpr std::uint64_t kDataBytePauseIterations = 1000001;
 
 // The image being written. LoadFirmwareImage fills size and text,

@@ -22,13 +22,13 @@ public:
     void OpenUrl(const QUrl&) override {}
 };
 
-// Digits only once the dots are gone, and few enough to fit the number.
-bool IsVersionNumber(const QString& text) {
-    QString digits = text;
-    digits.remove(QLatin1Char('.'));
-    if (digits.isEmpty() || digits.size() > 18) return false;
-    for (QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+// Numbers between dots: each part digits only, and few enough to fit.
+bool IsVersion(const QString& text) {
+    for (const QString& part : text.split(QLatin1Char('.'))) {
+        if (part.isEmpty() || part.size() > 18) return false;
+        for (QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    }
     return true;
 }
 
@@ -51,15 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(dialogs.messages.isEmpty());
 
     const QString published = QString::fromUtf8(g_body);
-    const auto number = VersionNumber(published);
-    FUZZ_CHECK(number.has_value() == IsVersionNumber(published));
-    if (number) FUZZ_CHECK(*number >= 0);
+    const auto parts = VersionParts(published);
+    FUZZ_CHECK(parts.has_value() == IsVersion(published));
+    if (parts) {
+        for (qint64 part : *parts) FUZZ_CHECK(part >= 0);
+        // A version is the same as itself.
+        FUZZ_CHECK(CompareVersions(*parts, *parts) == 0);
+    }
     // A text that is not a version leaves the caption as it was; a version
     // gives one of the two captions.
     const QString shown = formMain->menuNewAppVersion->text();
-    if (!number)
+    if (!parts)
         FUZZ_CHECK(shown == caption);
-    else if (*number > *VersionNumber(CurrentVersion))
+    else if (CompareVersions(*parts, *VersionParts(CurrentVersion)) > 0)
         FUZZ_CHECK(shown == caption + QLatin1Char(' ') + published);
     else
         FUZZ_CHECK(shown == QStringLiteral("No update available"));

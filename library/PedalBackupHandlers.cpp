@@ -60,6 +60,9 @@ QString FootswitchText(std::uint8_t code) {
 }
 
 QString EntryText(int control, int entry) {
+    const auto unknown = Model().UnknownAssignmentCode(control);
+    if (unknown && entry == PedalModel::UnknownAssignmentEntry(control))
+        return PedalModel::UnknownAssignmentText(*unknown);
     const auto& items = AssignmentListItems(control);
     return entry >= 0 && entry < static_cast<int>(items.size())
                ? items[static_cast<std::size_t>(entry)]->text
@@ -217,6 +220,19 @@ void TformMain::menuBackUpPedalClick() {
                            "the connected pedal reports, and it has not been read since it was "
                            "connected."));
         return;
+    }
+    // A backup names an assignment by its list entry; a code the editor does
+    // not know has none that a restore could send back.
+    for (int c = 0; c < AssignableControlCount; ++c) {
+        const auto unknown = Model().UnknownAssignmentCode(c);
+        if (unknown && Model().AssignmentEntry(c) == PedalModel::UnknownAssignmentEntry(c)) {
+            platform::ShowMessage(
+                QStringLiteral("%1 holds an assignment this editor does not know (code %2), "
+                               "which a backup cannot keep. Nothing was saved.")
+                    .arg(QLatin1String(kControlNames[c]))
+                    .arg(*unknown));
+            return;
+        }
     }
     const PedalBackup backup = BackupOfModel();
     platform::CreateFolder(platform::ProductFolder());

@@ -28,7 +28,7 @@ void RecordingDialogs::ShowMessage(const QString& text) {
     if (onMessage) onMessage(text);
 }
 
-Answer RecordingDialogs::Ask(const QString& question) {
+Answer RecordingDialogs::ShowQuestion(const QString& question) {
     questions << question;
     if (answers.empty()) return Answer::Yes;
     Answer next = answers.front();

@@ -12,7 +12,14 @@
 
 namespace platform {
 
-enum class Answer { Yes, No, Cancel };
+// How a question box ended. Only Yes lets a caller go ahead: Ask() turns
+// every other end into No.
+enum class Answer {
+    Yes,
+    No,
+    Cancel,  // a Cancel button
+    Closed,  // no button at all: Escape, the box closed, the program quitting while it showed
+};
 
 struct FileDialogOptions {
     QString title;   // empty: the platform's default title
@@ -27,11 +34,18 @@ public:
     virtual ~Dialogs() = default;
     // Plain modal message box with an OK button.
     virtual void ShowMessage(const QString& text) = 0;
-    // Yes/No confirmation. Callers stop only on Answer::No.
-    virtual Answer Ask(const QString& question) = 0;
+    // Yes/No confirmation: Answer::Yes only when the user clearly chose Yes;
+    // however else the box ended, Answer::No, and the caller stops.
+    Answer Ask(const QString& question) {
+        return ShowQuestion(question) == Answer::Yes ? Answer::Yes : Answer::No;
+    }
     // The chosen file's full path, or nothing when the user cancels.
     virtual std::optional<QString> OpenFileName(const FileDialogOptions& options) = 0;
     virtual std::optional<QString> SaveFileName(const FileDialogOptions& options) = 0;
+
+protected:
+    // Shows the question and says how its box ended.
+    virtual Answer ShowQuestion(const QString& question) = 0;
 };
 
 Dialogs& dialogs();
@@ -54,17 +68,19 @@ public:
     };
 
     void ShowMessage(const QString& text) override;
-    Answer Ask(const QString& question) override;
     std::optional<QString> OpenFileName(const FileDialogOptions& options) override;
     std::optional<QString> SaveFileName(const FileDialogOptions& options) override;
 
     QStringList messages;                          // texts of the message boxes, in order
     QStringList questions;                         // texts of the confirmations, in order
-    std::deque<Answer> answers;                    // next answers; Yes when empty
+    std::deque<Answer> answers;                    // how the next boxes end; Yes when empty
     std::deque<std::optional<QString>> fileNames;  // next file names; cancel when empty
     std::vector<FileRequest> fileRequests;
     // Called after each message is recorded (a test can act "while the box is open").
     std::function<void(const QString&)> onMessage;
+
+protected:
+    Answer ShowQuestion(const QString& question) override;
 };
 
 // Installs a fresh recorder and returns it (owned by the seam).

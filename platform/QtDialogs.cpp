@@ -36,16 +36,23 @@ void QtDialogs::ShowMessage(const QString& text) {
     box.exec();
 }
 
-Answer QtDialogs::Ask(const QString& question) {
+Answer QtDialogs::ShowQuestion(const QString& question) {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question,
                     QMessageBox::Yes | QMessageBox::No, Parent());
-    switch (box.exec()) {
+    box.exec();
+    // The button clicked, not exec()'s result: a box ended by the program
+    // (quitting, closing it) gives a result that names no button.
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr) return Answer::Closed;
+    switch (box.standardButton(clicked)) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
             return Answer::No;
-        default:
+        case QMessageBox::Cancel:
             return Answer::Cancel;
+        default:
+            return Answer::Closed;
     }
 }
 

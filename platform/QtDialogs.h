@@ -9,9 +9,11 @@ namespace platform {
 class QtDialogs : public Dialogs {
 public:
     void ShowMessage(const QString& text) override;
-    Answer Ask(const QString& question) override;
     std::optional<QString> OpenFileName(const FileDialogOptions& options) override;
     std::optional<QString> SaveFileName(const FileDialogOptions& options) override;
+
+protected:
+    Answer ShowQuestion(const QString& question) override;
 };
 
 // Installs the desktop dialogs and the browser opener.

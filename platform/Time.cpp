@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -119,6 +120,15 @@ Clock& clock() {
 }
 void InstallClock(std::unique_ptr<Clock> implementation) {
     Installed() = std::move(implementation);
+}
+
+std::int64_t Clock::NowMs() {
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
 }
 
 void CountingClock::SleepMs(int milliseconds) {

@@ -21,6 +21,10 @@ public:
     // real clock runs pending events meanwhile. Clocks that only count take
     // it as a sleep.
     virtual void WaitMs(int milliseconds) { SleepMs(milliseconds); }
+    // Milliseconds on a clock that only goes forward, to tell how far apart
+    // two of the user's moves are; the system's monotonic clock unless a
+    // clock keeps its own time.
+    virtual std::int64_t NowMs();
 };
 
 Clock& clock();
@@ -36,6 +40,9 @@ inline void BusyPause(std::uint64_t iterations) {
 }
 inline void WaitMs(int milliseconds) {
     clock().WaitMs(milliseconds);
+}
+inline std::int64_t NowMs() {
+    return clock().NowMs();
 }
 
 // The fixed, nominal length of a busy pause of `iterations` turns: 0.3 ns a
@@ -64,7 +71,10 @@ class CountingClock : public Clock {
 public:
     void SleepMs(int milliseconds) override;
     void BusyPause(std::uint64_t iterations) override;
+    // Its time is what it has slept, and what a test adds.
+    std::int64_t NowMs() override { return totalSleepMs + advancedMs; }
     std::int64_t totalSleepMs = 0;
+    std::int64_t advancedMs = 0;
     int sleeps = 0;
     std::uint64_t busyIterations = 0;
     int busyPauses = 0;

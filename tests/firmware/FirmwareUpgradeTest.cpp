@@ -694,4 +694,5 @@ TEST_P(StandInRefused, NothingIsWrittenAndARetryStaysPossible) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StandInRefused,
-                         ::testing::Values(platform::Answer::No, platform::Answer::Cancel));
+                         ::testing::Values(platform::Answer::No, platform::Answer::Cancel,
+                                           platform::Answer::Closed));

@@ -112,14 +112,16 @@ TEST_F(StandIn, GoesToTheVirtualPedalWithoutAskingAndToARealLinkOnlyOnYes) {
     EXPECT_TRUE(dialogs->questions.isEmpty());
 
     ftd::InstallDriver(std::make_unique<SerialPortDriver>());
-    dialogs->answers = {platform::Answer::No, platform::Answer::Cancel, platform::Answer::Yes};
+    dialogs->answers = {platform::Answer::No, platform::Answer::Cancel, platform::Answer::Closed,
+                        platform::Answer::Yes};
+    EXPECT_FALSE(StandInMayBeSent(standIn, "Write it anyway?"));
     EXPECT_FALSE(StandInMayBeSent(standIn, "Write it anyway?"));
     EXPECT_FALSE(StandInMayBeSent(standIn, "Write it anyway?"));
     EXPECT_TRUE(StandInMayBeSent(standIn, "Write it anyway?"));
-    EXPECT_EQ(dialogs->questions.size(), 3);
+    EXPECT_EQ(dialogs->questions.size(), 4);
     // The maker's images go out without a question.
     EXPECT_TRUE(StandInMayBeSent(QByteArray(64, '\x01'), "Write it anyway?"));
-    EXPECT_EQ(dialogs->questions.size(), 3);
+    EXPECT_EQ(dialogs->questions.size(), 4);
 }
 
 }  // namespace

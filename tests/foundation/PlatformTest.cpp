@@ -1,11 +1,18 @@
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <ctime>
+#include <functional>
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/QtDialogs.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "tests/support/EditorFixture.h"
@@ -103,6 +110,45 @@ TEST(DecodeText, ReadsUtf8WithOrWithoutMarkAndFallsBackToTheSystemCodePage) {
               "3");
     EXPECT_EQ(platform::DecodeText("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
     EXPECT_EQ(platform::DecodeText("caf\xE9"), QString::fromLocal8Bit("caf\xE9"));
+}
+
+// The desktop's question box, ended each way a user or the program can end
+// it: only a click on Yes is a Yes.
+TEST(DesktopQuestion, OnlyAClickOnYesIsYes) {
+    struct Ending {
+        const char* name;
+        std::function<void(QMessageBox&)> end;
+        platform::Answer answer;
+    };
+    const auto click = [](QMessageBox::StandardButton which) {
+        return [which](QMessageBox& box) { QTest::mouseClick(box.button(which), Qt::LeftButton); };
+    };
+    const Ending endings[] = {
+        {"Yes", click(QMessageBox::Yes), platform::Answer::Yes},
+        {"No", click(QMessageBox::No), platform::Answer::No},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+         platform::Answer::No},
+        {"closed", [](QMessageBox& box) { box.close(); }, platform::Answer::No},
+        // Ended by the program (quitting while it shows): no button at all.
+        {"done", [](QMessageBox& box) { box.done(0); }, platform::Answer::No},
+        {"rejected", [](QMessageBox& box) { box.reject(); }, platform::Answer::No},
+        {"accepted", [](QMessageBox& box) { box.accept(); }, platform::Answer::No},
+    };
+    platform::QtDialogs desktop;
+    for (const Ending& e : endings) {
+        bool ended = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                if (box == nullptr || !box->isVisible()) continue;
+                e.end(*box);
+                ended = true;
+                return;
+            }
+        });
+        EXPECT_EQ(desktop.Ask(QStringLiteral("Go ahead?")), e.answer) << e.name;
+        EXPECT_TRUE(ended) << e.name;
+    }
 }
 
 TEST(DialogFilter, DescriptionsBecomeQtFilters) {

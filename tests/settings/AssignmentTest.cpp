@@ -2,7 +2,9 @@
 // commands that change what the pedal stores, through the real windows.
 
 #include <QComboBox>
+#include <QFile>
 #include <QRadioButton>
+#include <tuple>
 
 #include "effects/ControlAssignments.h"
 #include "tests/settings/StoredSettingsSupport.h"
@@ -169,6 +171,78 @@ INSTANTIATE_TEST_SUITE_P(
                                        "FT_Write - Failed to write..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A code the pedal reports that names none of a control's parameters is
+// shown as such, keeps that control's parameters locked and goes back to the
+// pedal unchanged until the player chooses another entry.
+TEST_F(StoredSettingsFixture, AnUnknownAssignmentCodeIsShownLockedAndSentBackUnchanged) {
+    constexpr std::uint16_t kInputLevel = 0x000A;
+    sim::VirtualPedal& pedal = AddPedal();
+    pedal.SetAssignments(AssignmentBytes({kInputLevel, std::nullopt, std::nullopt, std::nullopt,
+                                          RemoteBypassCode}));
+    StartEditor();
+    ConnectThroughMenu();
+    ClickAlgorithm(0);
+    ClickRequest();
+    TformFXsettings& w = *formFXsettings;
+    ASSERT_EQ(w.cmbAssignCtrlUNO->currentText(), paramInputLevel->parameter_name);
+
+    // Codes the editor has no parameter or function for.
+    const auto unknown = AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt, 0x0042});
+    pedal.SetAssignments(unknown);
+    ClickRequest();
+    EXPECT_EQ(w.cmbAssignCtrlUNO->currentText(), "Unknown (code 4660)");
+    EXPECT_EQ(w.cmbAssignCtrlTRE->currentText(), "Unknown (code 2989)");
+    EXPECT_EQ(w.cmbAssignRemote->currentText(), "Unknown (code 66)");
+    EXPECT_EQ(w.cmbAssignCtrlDUE->currentIndex(), 0);
+    for (assignable_parameter* p : {paramInputLevel, paramHarmonicPitch, paramWaveClip,
+                                    paramDominantNoteCut, paramHighNotesCut})
+        EXPECT_TRUE(p->is_assigned) << p->parameter_name.toStdString();
+    EXPECT_TRUE(w.dialInputLevel->isLocked());
+    EXPECT_TRUE(w.dialClipWave->isLocked());
+    for (int control : {CtrlI, CtrlIII, RemoteFootswitch})
+        EXPECT_TRUE(ControlAssigned[static_cast<std::size_t>(control)]) << control;
+
+    // Assign gives the pedal back what it has.
+    pedal.ClearMessages();
+    Click(formMain->btnAssign);
+    ASSERT_EQ(pedal.Messages().size(), 1u);
+    EXPECT_TRUE(std::equal(unknown.begin(), unknown.end(), pedal.Messages()[0].begin() + 1));
+
+    // Another choice is sent as chosen; the unknown entry stays on offer.
+    w.cmbAssignCtrlUNO->setCurrentIndex(1);
+    w.cmbAssignRemote->setCurrentIndex(2);
+    pedal.ClearMessages();
+    Click(formMain->btnAssign);
+    EXPECT_EQ(pedal.Assignments(), AssignmentBytes({kInputLevel, std::nullopt, 0x0BAD,
+                                                    std::nullopt, RemotePresetCode}));
+    EXPECT_EQ(w.cmbAssignCtrlUNO->findText("Unknown (code 4660)"), 4);
+    w.cmbAssignCtrlUNO->setCurrentIndex(4);
+    Click(formMain->btnAssign);
+    EXPECT_EQ(pedal.Assignments(), AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt,
+                                                    RemotePresetCode}));
+
+    // A backup names entries of the lists; the unknown code has none.
+    dialogs->messages.clear();
+    dialogs->fileNames.push_back(documents.filePath("backup.json"));
+    formMain->menuBackUpPedal->trigger();
+    EXPECT_FALSE(QFile::exists(documents.filePath("backup.json")));
+    EXPECT_EQ(dialogs->messages,
+              QStringList{"Control I holds an assignment this editor does not know (code 4660), "
+                          "which a backup cannot keep. Nothing was saved."});
+
+    // Once the pedal reports known codes, the unknown entries go.
+    pedal.SetAssignments(AssignmentBytes({}));
+    ClickRequest();
+    for (int control = 0; control < AssignableControlCount; ++control) {
+        EXPECT_EQ(w.AssignmentList(control)->count(),
+                  static_cast<int>(AssignmentListItems(control).size()))
+            << control;
+        EXPECT_EQ(w.AssignmentList(control)->currentIndex(), 0) << control;
+    }
+    EXPECT_FALSE(paramInputLevel->is_assigned);
+    EXPECT_FALSE(w.dialInputLevel->isLocked());
+}
+
 struct FootswitchCase {
     const char* name;
     bool shortBypass;
@@ -210,40 +284,100 @@ INSTANTIATE_TEST_SUITE_P(
                       FootswitchCase{"ShortPresetLongBypass", false, true, "08 01 01", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every command that changes what the pedal holds asks first, and only a
+// clear Yes lets it go ahead: a question ended by No, by Cancel or with no
+// button at all (Escape, the box closed, the program quitting) sends nothing.
+enum class Confirmed { Assign, SaveParameters, SetTuning, Upload, Restore };
+
 struct ConfirmedCommand {
     const char* name;
-    QPushButton* TformMain::*button;
-    const char* question;
+    Confirmed command;
+    const char* question;  // how the question begins
 };
 
 std::ostream& operator<<(std::ostream& os, const ConfirmedCommand& c) {
     return os << c.name;
 }
 
-class AnsweringNo : public StoredSettingsFixture,
-                    public ::testing::WithParamInterface<ConfirmedCommand> {};
+class QuestionNotAnsweredYes
+    : public StoredSettingsFixture,
+      public ::testing::WithParamInterface<std::tuple<ConfirmedCommand, platform::Answer>> {
+protected:
+    void Run(Confirmed command) {
+        switch (command) {
+            case Confirmed::Assign:
+                return Click(formMain->btnAssign);
+            case Confirmed::SaveParameters:
+                return Click(formMain->btnSaveParameters);
+            case Confirmed::SetTuning:
+                return Click(formMain->btnSetTuning);
+            case Confirmed::Upload:
+                return Click(formMain->btnUpload);
+            case Confirmed::Restore:
+                ASSERT_TRUE(formMain->menuRestorePedal->isEnabled());
+                dialogs->fileNames.push_back(backup);
+                formMain->menuRestorePedal->trigger();
+                return;
+        }
+    }
+    QString backup;
+};
 
-TEST_P(AnsweringNo, SendsNothing) {
-    const ConfirmedCommand& c = GetParam();
+TEST_P(QuestionNotAnsweredYes, SendsNothing) {
+    const auto& [c, end] = GetParam();
     StartReady();
-    dialogs->answers.push_back(platform::Answer::No);
-    Click(formMain->*c.button);
-    EXPECT_EQ(dialogs->questions, QStringList{QString::fromLatin1(c.question)});
+    if (c.command == Confirmed::Restore) {
+        backup = documents.filePath("backup.json");
+        dialogs->fileNames.push_back(backup);
+        formMain->menuBackUpPedal->trigger();
+        ASSERT_TRUE(QFile::exists(backup));
+        dialogs->messages.clear();
+        Pedal().ClearMessages();
+    }
+
+    dialogs->answers.push_back(end);
+    Run(c.command);
+    ASSERT_EQ(dialogs->questions.size(), 1);
+    EXPECT_TRUE(dialogs->questions[0].startsWith(QString::fromLatin1(c.question)))
+        << dialogs->questions[0].toStdString();
     EXPECT_TRUE(Pedal().Messages().empty());
     EXPECT_TRUE(clock->sleepLog.empty());
 
-    // Any other answer goes ahead.
-    dialogs->answers.push_back(platform::Answer::Cancel);
-    Click(formMain->*c.button);
-    EXPECT_EQ(Pedal().Messages().size(), 1u);
+    // A Yes goes ahead.
+    Run(c.command);
+    EXPECT_EQ(dialogs->questions.size(), 2);
+    EXPECT_FALSE(Pedal().Messages().empty());
+}
+
+const char* EndName(platform::Answer end) {
+    switch (end) {
+        case platform::Answer::Yes:
+            return "Yes";
+        case platform::Answer::No:
+            return "No";
+        case platform::Answer::Cancel:
+            return "Cancel";
+        case platform::Answer::Closed:
+            return "Closed";
+    }
+    return "?";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Buttons, AnsweringNo,
-    ::testing::Values(ConfirmedCommand{"Assign", &TformMain::btnAssign, "Upload Assignments?"},
-                      ConfirmedCommand{"SaveParameters", &TformMain::btnSaveParameters,
-                                       "Save Parameters to pedal?"},
-                      ConfirmedCommand{"SetTuning", &TformMain::btnSetTuning, "Set new tuning?"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    Commands, QuestionNotAnsweredYes,
+    ::testing::Combine(
+        ::testing::Values(
+            ConfirmedCommand{"Assign", Confirmed::Assign, "Upload Assignments?"},
+            ConfirmedCommand{"SaveParameters", Confirmed::SaveParameters,
+                             "Save Parameters to pedal?"},
+            ConfirmedCommand{"SetTuning", Confirmed::SetTuning, "Set new tuning?"},
+            ConfirmedCommand{"Upload", Confirmed::Upload, "Upload the selected algorithm?"},
+            ConfirmedCommand{"Restore", Confirmed::Restore, "The pedal already holds"}),
+        ::testing::Values(platform::Answer::No, platform::Answer::Cancel,
+                          platform::Answer::Closed)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               EndName(std::get<1>(info.param));
+    });
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
+#include <QtMath>
+#include <cmath>
 
 #include "device/Communication.h"
+#include "effects/ControlAssignments.h"
 #include "effects/EditHistory.h"
 #include "effects/KnobText.h"
 #include "effects/PedalModel.h"
@@ -63,6 +68,26 @@ protected:
     }
     // Turns a knob as the player does: its handler runs and writes the value.
     void Turn(QuendleDial* dial, int angle) { dial->setAngle(angle); }
+    // A drag on a knob from press to release, through the pointer angles given.
+    void Drag(QuendleDial* dial, std::initializer_list<int> angles) {
+        const auto at = [dial](int angle) {
+            const double rad = qDegreesToRadians(static_cast<double>(angle));
+            return dial->KnobCentre() + QPointF(std::cos(rad), -std::sin(rad)) * 22;
+        };
+        const auto send = [dial](QEvent::Type type, QPointF point, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, point, dial->mapToGlobal(point), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(dial, &event);
+        };
+        const int first = *angles.begin();
+        send(QEvent::MouseButtonPress, at(first), Qt::LeftButton);
+        for (int angle : angles) send(QEvent::MouseMove, at(angle), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at(*std::prev(angles.end())), Qt::NoButton);
+    }
+    void Undo() {
+        ASSERT_TRUE(EditHistory::Instance().UndoAction()->isEnabled());
+        EditHistory::Instance().UndoAction()->trigger();
+    }
     void LoadThroughMenu(const QString& path) {
         ASSERT_TRUE(formMain->menuLoadPreset->isEnabled());
         dialogs->fileNames.push_back(path);
@@ -511,38 +536,36 @@ TEST_F(PlayerFiles, ARestoreThePedalStopsTakingStoresNothingAndKeepsItsValuesTru
 
 TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem) {
     StartReady();
-    const std::uint32_t dry = Model().Value(SlotDry);
+    const std::uint32_t level = Model().Value(SlotInputLevel);
     const std::uint32_t pitch = Model().Value(SlotHarmonicPitch);
     QAction* undo = EditHistory::Instance().UndoAction();
     QAction* redo = EditHistory::Instance().RedoAction();
     EXPECT_FALSE(undo->isEnabled());
 
-    // A knob turned in three moves is one step.
-    Turn(formFXsettings->dialDry, 30);
-    Turn(formFXsettings->dialDry, 60);
-    Turn(formFXsettings->dialDry, 90);
-    const std::uint32_t turned = Model().Value(SlotDry);
+    // A knob dragged in three moves is one step.
+    Drag(formFXsettings->dialInputLevel, {90, 60, 30, 0});
+    const std::uint32_t turned = Model().Value(SlotInputLevel);
     formFXsettings->cmbVariableWavePitch->setCurrentIndex(7);
     const std::uint32_t chosen = Model().Value(SlotHarmonicPitch);
-    ASSERT_NE(turned, dry);
+    ASSERT_NE(turned, level);
     ASSERT_NE(chosen, pitch);
     Pedal().ClearMessages();
 
     // Ctrl+Z in the settings window.
     formFXsettings->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(formFXsettings));
-    QTest::keyClick(formFXsettings->dialDry, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Model().Value(SlotHarmonicPitch), pitch);
-    QTest::keyClick(formFXsettings->dialDry, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Model().Value(SlotDry), dry);
+    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Model().Value(SlotInputLevel), level);
     EXPECT_EQ(Pedal().Messages(),
-              (std::vector<sim::Bytes>{WriteOf(SlotHarmonicPitch, pitch), WriteOf(SlotDry, dry)}));
+              (std::vector<sim::Bytes>{WriteOf(SlotHarmonicPitch, pitch), WriteOf(SlotInputLevel, level)}));
     EXPECT_FALSE(undo->isEnabled());
 
     Pedal().ClearMessages();
-    QTest::keyClick(formFXsettings->dialDry, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotDry, turned)});
-    EXPECT_EQ(Pedal().SlotValue(SlotDry), turned);
+    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotInputLevel, turned)});
+    EXPECT_EQ(Pedal().SlotValue(SlotInputLevel), turned);
     // The settings window's context menu holds the same commands.
     EXPECT_EQ(formFXsettings->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_TRUE(formFXsettings->actions().contains(redo));
@@ -582,6 +605,82 @@ TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
     EditHistory::Instance().Stack().undo();
     EXPECT_EQ(Model().Value(SlotHarmonicPitch), chosen);
     EXPECT_TRUE(Pedal().Messages().empty());
+}
+
+// One Ctrl+Z takes back one gesture: a drag from press to release, a run of
+// keys less than a second apart, one typed value, one list or radio choice.
+TEST_F(PlayerFiles, EachGestureIsOneStep) {
+    StartReady();
+    TformFXsettings& w = *formFXsettings;
+    QuendleDial* dial = w.dialInputLevel;
+    Turn(dial, 90);  // the middle of the arc: room both ways
+    EditHistory::Instance().Clear();
+    const auto level = [] { return Model().Value(SlotInputLevel); };
+    const std::uint32_t start = level();
+
+    Drag(dial, {90, 70, 50});  // two moves, one drag
+    const std::uint32_t dragged = level();
+    Drag(dial, {90, 80});  // a second drag
+    const std::uint32_t draggedAgain = level();
+    dial->setFocus();
+    QTest::keyClick(dial, Qt::Key_Up);
+    clock->advancedMs += 999;  // still the same run
+    QTest::keyClick(dial, Qt::Key_Up);
+    const std::uint32_t firstRun = level();
+    clock->advancedMs += 1000;  // a pause: a new run
+    QTest::keyClick(dial, Qt::Key_PageUp);
+    QTest::keyClick(dial, Qt::Key_PageUp);
+    const std::uint32_t secondRun = level();
+    ASSERT_TRUE(dial->OpenValueEditor());
+    QTest::keyClicks(dial->ValueEditor(), QStringLiteral("80"));
+    QTest::keyClick(dial->ValueEditor(), Qt::Key_Return);
+    const std::uint32_t typed = level();
+    QTest::keyClick(dial, Qt::Key_Down);  // a key after the typed value: a step of its own
+    const std::vector<std::uint32_t> seen = {start,     dragged, draggedAgain, firstRun,
+                                             secondRun, typed,   level()};
+    for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_NE(seen[i], seen[i - 1]) << i;
+
+    // The choices: a footswitch press, an assignment, a tuning.
+    const auto choices = EditHistory::CurrentChoices();
+    ClickOption(w.chkChangePresetShortPress);
+    w.cmbAssignCtrlUNO->setCurrentIndex(2);
+    w.cmbGuitarTuning->setCurrentIndex(1);
+    EXPECT_EQ(Model().FootswitchCode() / 2, 1);
+    EXPECT_EQ(Model().AssignmentEntry(CtrlI), 2);
+    EXPECT_EQ(Model().Tuning(), 1);
+    Pedal().ClearMessages();
+
+    Undo();
+    EXPECT_EQ(Model().Tuning(), choices.tuning);
+    EXPECT_EQ(w.cmbGuitarTuning->currentIndex(), choices.tuning);
+    EXPECT_EQ(Model().AssignmentEntry(CtrlI), 2);
+    Undo();
+    EXPECT_EQ(Model().AssignmentEntry(CtrlI), choices.assignments[CtrlI]);
+    EXPECT_EQ(w.cmbAssignCtrlUNO->currentIndex(), choices.assignments[CtrlI]);
+    EXPECT_EQ(ControlAssigned[CtrlI], choices.assignments[CtrlI] != 0);
+    EXPECT_EQ(Model().FootswitchCode() / 2, 1);
+    Undo();
+    EXPECT_EQ(Model().FootswitchCode(), choices.footswitch);
+    EXPECT_TRUE(w.chkBypassShortPress->isChecked());
+    // Choices go to the pedal with their buttons, never by an undo.
+    EXPECT_TRUE(Pedal().Messages().empty());
+
+    // The knob, one gesture at a time, each undo with its one write.
+    for (std::size_t i = seen.size() - 1; i > 0; --i) {
+        Pedal().ClearMessages();
+        Undo();
+        EXPECT_EQ(level(), seen[i - 1]) << i;
+        EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotInputLevel, seen[i - 1])}) << i;
+    }
+    EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
+
+    // Redo puts the choices back as they were made.
+    for (std::size_t i = 1; i < seen.size(); ++i) EditHistory::Instance().RedoAction()->trigger();
+    EXPECT_EQ(level(), seen.back());
+    for (int i = 0; i < 3; ++i) EditHistory::Instance().RedoAction()->trigger();
+    EXPECT_EQ(Model().FootswitchCode() / 2, 1);
+    EXPECT_EQ(w.cmbAssignCtrlUNO->currentIndex(), 2);
+    EXPECT_EQ(w.cmbGuitarTuning->currentIndex(), 1);
 }
 
 TEST_F(PlayerFiles, ALoadedPresetIsUndoneInOneStep) {

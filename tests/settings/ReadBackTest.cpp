@@ -242,7 +242,7 @@ TEST_F(StoredSettingsFixture, RequestBeforeChoosingAnAlgorithmUsesTheOneThePedal
                                        HexBytes("01 00 1B 00 00 00 01")}));
     EXPECT_EQ(formFXsettings->cmbAssignCtrlUNO->currentText(), "Input Level");
     EXPECT_TRUE(paramInputLevel->is_assigned);
-    // FFFF is no parameter's address: CTRL II keeps its entry.
+    // FFFF is the code of "Not Assigned", flag or not.
     EXPECT_EQ(formFXsettings->cmbAssignCtrlDUE->currentIndex(), 0);
     EXPECT_EQ(formFXsettings->cmbAssignRemote->currentText(), "Bypass");
 }

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Newer", 200, "OK", "1.4", "New version available: 1.4", {}, {}},
         AnswerCase{"Same", 200, "OK", "1.3", "No update available", {}, {}},
         AnswerCase{"Older", 200, "OK", "1.2", "No update available", {}, {}},
-        // Dots removed, then compared as numbers: 110 > 13, 9 < 13.
+        // Part by part: minor 10 after minor 3, major 0 before major 1.
         AnswerCase{"TwoDigitMinor", 200, "OK", "1.10", "New version available: 1.10", {}, {}},
         AnswerCase{"OlderMajor", 200, "OK", "0.9", "No update available", {}, {}},
         // An error status is told once; no conversion error follows it.
@@ -145,6 +145,48 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"Update check stopped: the published version \"\" is not a number"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Read as one number without its dots, 2.0 (20) looked older than 1.10 (110).
+TEST_F(UpdateCheck, ANewMajorVersionIsNewerThanATwoDigitMinor) {
+    CurrentVersion = QStringLiteral("1.10");
+    server.Answer(200, "OK", "2.0");
+    RunCheck();
+    EXPECT_EQ(Caption(), QStringLiteral("New version available: 2.0"));
+}
+
+struct VersionOrder {
+    const char* a;
+    const char* b;
+    int order;  // below, at or above zero: a is older than, the same as, newer than b
+};
+
+TEST(VersionComparison, PartByPartFromTheLeft) {
+    const VersionOrder cases[] = {
+        {"1.4", "1.3", 1},     {"1.3", "1.3", 0},      {"1.2", "1.3", -1},
+        {"1.10", "1.3", 1},    {"0.9", "1.3", -1},     {"2.0", "1.10", 1},
+        {"1.10", "2.0", -1},   {"1.10", "1.9", 1},     {"1.3.1", "1.3", 1},
+        {"1.3.0", "1.3", 0},   {"1.03", "1.3", 0},     {"10.0", "9.99", 1},
+        {"1.2.10", "1.2.9", 1}, {"3", "2.99", 1},
+    };
+    for (const VersionOrder& c : cases) {
+        const auto a = VersionParts(QString::fromLatin1(c.a));
+        const auto b = VersionParts(QString::fromLatin1(c.b));
+        ASSERT_TRUE(a && b) << c.a << " / " << c.b;
+        const int order = CompareVersions(*a, *b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " against " << c.b;
+        const int reverse = CompareVersions(*b, *a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order) << c.b << " against " << c.a;
+    }
+}
+
+TEST(VersionComparison, OnlyNumbersBetweenDotsAreAVersion) {
+    for (const char* text : {"", ".", "1.", ".1", "1..2", "1.a", " 1.2", "1.2\n", "-1.2", "+1",
+                             "1,2", "v1.2", "1234567890123456789"})
+        EXPECT_FALSE(VersionParts(QString::fromLatin1(text))) << '"' << text << '"';
+    EXPECT_EQ(VersionParts(QStringLiteral("1.10.0")), (std::vector<qint64>{1, 10, 0}));
+    EXPECT_EQ(VersionParts(QStringLiteral("123456789012345678")),
+              (std::vector<qint64>{123456789012345678}));
+}
 
 TEST_F(EditorFixture, VersionRequestGoesToTheMakersSiteAsTheRunTimeSettingSays) {
     {
