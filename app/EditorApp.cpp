@@ -13,24 +13,24 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "app/LookSettings.h"
 #include "app/QuitWhenIdle.h"
-#include "app/SecondaryWindows.h"
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
 #include "device/FtDriver.h"
 #include "device/SerialPortDriver.h"
 #include "effects/PedalModel.h"
-#include "effects/TformFXsettings.h"
-#include "effects/TformNoteTrackingFilter.h"
-#include "firmware/TformFirmwareUpgrade.h"
-#include "library/tformFXInfo.h"
 #include "platform/Console.h"
-#include "platform/Fonts.h"
-#include "platform/QtDialogs.h"
 #include "platform/Resources.h"
-#include "platform/Style.h"
 #include "sim/VirtualPedalDriver.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/Fonts.h"
+#include "ui/LookSettings.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
+#include "ui/QtDialogs.h"
+#include "ui/SecondaryWindows.h"
+#include "ui/SettingsWindow.h"
+#include "ui/Style.h"
 
 EditorOptions ParseEditorOptions(const QStringList& arguments) {
     EditorOptions options;
@@ -76,38 +76,38 @@ void CreateWindows(bool show) {
     platform::UseEditorStyle();
     platform::UseSansForApplication();
     ApplyRememberedLook();
-    formMain = new TformMain;
-    formMain->FormCreate();
+    mainWindow = new MainWindow;
+    mainWindow->setUp();
     // The other five are not shown at start: each is registered in its place
-    // and built, with its FormCreate handler, when something first uses it.
+    // and built, with its setUp handler, when something first uses it.
     // What their handlers set up for the rest of the editor is set up here,
     // in the same order.
     InstallWindowAccessibility();
-    formFirmwareUpgrade.Defer([] {
-        auto* window = new TformFirmwareUpgrade(formMain);
+    firmwareUpgradeWindow.Defer([] {
+        auto* window = new FirmwareUpgradeWindow(mainWindow);
         CloseOnEscape(window, [] { return !FirmwareUpgradeRunning; });
         return window;
     });
     AutoScroll = true;
     InstallConsoleSink();
-    formPrint.Defer([] { return Escapable(new TformPrint(formMain)); });
-    formFXInfo.Defer([] { return Escapable(new tformFXInfo(formMain)); });
+    consoleWindow.Defer([] { return Escapable(new ConsoleWindow(mainWindow)); });
+    algorithmInfoWindow.Defer([] { return Escapable(new AlgorithmInfoWindow(mainWindow)); });
     BuildParameterModel();
     Model().Reset();
-    formFXsettings.Defer([] { return Escapable(new TformFXsettings(formMain)); });
-    formNoteTrackingFilter.Defer([] { return Escapable(new TformNoteTrackingFilter(formMain)); });
-    if (show) formMain->show();
+    settingsWindow.Defer([] { return Escapable(new SettingsWindow(mainWindow)); });
+    noteCutWindow.Defer([] { return Escapable(new NoteCutWindow(mainWindow)); });
+    if (show) mainWindow->show();
 }
 
 void DestroyWindows() {
     // The other windows are children of the main window and go with it; one
     // that was never built is not built now.
-    formFirmwareUpgrade = nullptr;
-    formPrint = nullptr;
-    formFXInfo = nullptr;
-    formFXsettings = nullptr;
-    formNoteTrackingFilter = nullptr;
-    delete formMain;
+    firmwareUpgradeWindow = nullptr;
+    consoleWindow = nullptr;
+    algorithmInfoWindow = nullptr;
+    settingsWindow = nullptr;
+    noteCutWindow = nullptr;
+    delete mainWindow;
     // As the console window's end does, when there was one.
     platform::SetConsoleSink(nullptr);
 }
@@ -122,10 +122,9 @@ void SetWindowIcon() {
     // The pixels are copied: the bytes may be the program's own resource data,
     // which an image must not keep pointing into (nor into a buffer that goes
     // at the end of this function).
-    const QImage pixels =
-        QImage(reinterpret_cast<const uchar*>(icon->constData()), kIconSize, kIconSize,
-               QImage::Format_ARGB32_Premultiplied)
-            .copy();
+    const QImage pixels = QImage(reinterpret_cast<const uchar*>(icon->constData()), kIconSize,
+                                 kIconSize, QImage::Format_ARGB32_Premultiplied)
+                              .copy();
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(pixels)));
 }
 
@@ -143,9 +142,9 @@ int RunEditor(int argc, char** argv) {
 int RunWindows(const EditorOptions& options, const std::function<void()>& started) {
     InstallDriverFor(options);
     CreateWindows(false);
-    if (options.quitWhenIdle) new QuitWhenIdle(formMain);
+    if (options.quitWhenIdle) new QuitWhenIdle(mainWindow);
     QuitOnTerminationSignals();
-    formMain->show();
+    mainWindow->show();
     if (started) started();
     const int result = QApplication::exec();
     DestroyWindows();
@@ -187,7 +186,7 @@ void QuitOnTerminationSignals() {
             // window's close handler cancels any wait for the pedal and
             // quits; the quit ends every event loop running, a message box's
             // included.
-            if (formMain) formMain->CloseWhateverRuns();
+            if (mainWindow) mainWindow->CloseWhateverRuns();
             QCoreApplication::quit();
         });
     }

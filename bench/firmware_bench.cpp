@@ -38,7 +38,7 @@
 
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "device/SerialPortDriver.h"
 #include "firmware/Bootloader.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "device/SerialPortDriver.h"
 #include "platform/Console.h"

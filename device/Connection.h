@@ -2,7 +2,7 @@
 // The connection's state and the two exchanges that belong to it: the
 // pedal's answer to the device information request, and the bootloader's
 // answer to the synchronisation byte. The main window's Connection menu and
-// Request button drive them (app/MainWindowConnection).
+// Request button drive them (ui/MainWindowConnection).
 
 #include <QString>
 #include <cstddef>

@@ -10,7 +10,7 @@
 
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Time.h"

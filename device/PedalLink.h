@@ -17,7 +17,7 @@
 // closes the link at once and is reported by the closed() signal; any other
 // failing driver call on the open device is reported by the failed() signal.
 // The link shows neither: the main window does. (Open and Close go through
-// the driver wrappers of D2XXUnit, which show a failing call's box
+// the driver wrappers of DriverCalls, which show a failing call's box
 // themselves, as every wrapper does.)
 
 #include <QByteArray>

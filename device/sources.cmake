@@ -1,7 +1,7 @@
 list(APPEND QUENDLE_CORE_SOURCES
     device/Communication.cpp device/Communication.h
     device/Connection.cpp device/Connection.h
-    device/D2XXUnit.cpp device/D2XXUnit.h
+    device/DriverCalls.cpp device/DriverCalls.h
     device/FtDriver.cpp device/FtDriver.h
     device/PedalLink.cpp device/PedalLink.h
     device/PedalMessages.cpp device/PedalMessages.h

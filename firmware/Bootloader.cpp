@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "platform/Console.h"
 #include "platform/Time.h"

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "app/EditorApp.h"
-#include "app/TformMain.h"
 #include "device/FtDriver.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
 #include "sim/VirtualPedalDriver.h"
+#include "ui/MainWindow.h"
 
 namespace fuzz {
 namespace {
@@ -56,7 +56,7 @@ void StartEditor() {
     CreateWindows(false);
     g_windows = true;
     // The update check would ask the network; the version target runs it itself.
-    formMain->TimerCheckWebVersion->stop();
+    mainWindow->updateCheckTimer->stop();
     // The console window made itself the log's sink.
     DropConsoleLines();
 }

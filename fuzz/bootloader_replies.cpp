@@ -10,7 +10,7 @@
 #include <deque>
 
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "firmware/Bootloader.h"
 #include "fuzz/FuzzSupport.h"

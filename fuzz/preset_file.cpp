@@ -1,11 +1,11 @@
 // Preset files: read as Load Preset reads them, and saved again.
 #include <vector>
 
-#include "app/TformMain.h"
 #include "effects/ParameterModel.h"
 #include "fuzz/FuzzSupport.h"
 #include "library/PresetFile.h"
 #include "platform/ErrorReport.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void CheckLoadCommand(const QByteArray& bytes) {
     auto& dialogs = fuzz::FreshDialogs();
     dialogs.fileNames.push_back(fuzz::WriteFile(QStringLiteral("preset.txt"), bytes));
     const auto before = ParameterValues();
-    FUZZ_CHECK(platform::Guard([] { formMain->menuLoadPresetClick(); }));
+    FUZZ_CHECK(platform::Guard([] { mainWindow->onLoadPresetTriggered(); }));
     FUZZ_CHECK(dialogs.messages.size() == 1);
     if (!PresetValuesFromFile(bytes)) FUZZ_CHECK(ParameterValues() == before);
 }

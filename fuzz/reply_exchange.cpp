@@ -5,7 +5,7 @@
 // nothing of it behind.
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ReplyDecoder.h"

@@ -2,10 +2,10 @@
 #include <QApplication>
 #include <QFile>
 
-#include "app/LookSettings.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
+#include "ui/LookSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::StartPlatform();

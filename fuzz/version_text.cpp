@@ -1,9 +1,9 @@
 // The version page's answer, through the update check.
-#include "app/TformMain.h"
-#include "app/UpdateCheck.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/ErrorReport.h"
 #include "platform/Network.h"
+#include "ui/MainWindow.h"
+#include "ui/UpdateCheck.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool IsVersion(const QString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::StartEditor();
-    static const QString caption = formMain->menuNewAppVersion->text();
+    static const QString caption = mainWindow->newAppVersionAction->text();
     static bool installed = false;
     if (!installed) {
         platform::InstallNetwork(std::make_unique<PageNetwork>());
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     g_body = fuzz::Bytes(data, size);
     auto& dialogs = fuzz::FreshDialogs();
-    formMain->menuNewAppVersion->setText(caption);
-    FUZZ_CHECK(platform::Guard([] { formMain->checkmostrecentversiononwebsite(); }));
+    mainWindow->newAppVersionAction->setText(caption);
+    FUZZ_CHECK(platform::Guard([] { mainWindow->checkForNewerVersion(); }));
     FUZZ_CHECK(dialogs.messages.isEmpty());
 
     const QString published = QString::fromUtf8(g_body);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A text that is not a version leaves the caption as it was; a version
     // gives one of the two captions.
-    const QString shown = formMain->menuNewAppVersion->text();
+    const QString shown = mainWindow->newAppVersionAction->text();
     if (!parts)
         FUZZ_CHECK(shown == caption);
     else if (CompareVersions(*parts, *VersionParts(CurrentVersion)) > 0)

@@ -2,12 +2,12 @@
 // impulse-response algorithms or the built-in one selected (first byte).
 #include <array>
 
-#include "app/TformMain.h"
 #include "fuzz/FuzzSupport.h"
 #include "library/Catalogue.h"
 #include "library/ImpulseResponse.h"
 #include "platform/ErrorReport.h"
 #include "platform/Resources.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dialogs.fileNames.push_back(fuzz::WriteFile(QStringLiteral("ir.wav"), file));
     SelectedAlgorithmName = algorithm;
     IrImageText = QStringLiteral("previous");
-    FUZZ_CHECK(platform::Guard([] { formMain->menuLoadIRClick(); }));
+    FUZZ_CHECK(platform::Guard([] { mainWindow->onLoadImpulseResponseTriggered(); }));
 
     // Every load ends in one message: the summary or why the file was refused.
     FUZZ_CHECK(dialogs.messages.size() == 1);

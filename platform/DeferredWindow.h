@@ -3,7 +3,7 @@
 // builds only when something first uses it: a window that is not shown at
 // start then costs nothing at start. It stands where the window's global
 // pointer stood, so every use reads as before: the first ->, * or conversion
-// to a pointer builds the window and runs its FormCreate() handler, and from
+// to a pointer builds the window and runs its setUp() handler, and from
 // then on it is that window. Comparing it with a pointer never builds it.
 
 #include <cstddef>
@@ -18,7 +18,7 @@ public:
     DeferredWindow& operator=(const DeferredWindow&) = delete;
 
     // From now on the first use builds the window with `construct`, then runs
-    // its FormCreate(). Replaces any earlier registration (not the window).
+    // its setUp(). Replaces any earlier registration (not the window).
     void Defer(std::function<W*()> construct) {
         window_ = nullptr;
         construct_ = std::move(construct);
@@ -39,7 +39,7 @@ public:
             construct_ = nullptr;
             window_ = construct();
             // Stored before its handler runs, which may use the global.
-            if (window_) window_->FormCreate();
+            if (window_) window_->setUp();
         }
         return window_;
     }

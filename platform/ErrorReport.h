@@ -18,7 +18,7 @@ void ReportError(const QString& text);
 // fn ended with an error.
 bool Guard(const std::function<void()>& fn);
 
-// Wraps a handler for connect(): Guarded([this] { btnRequestClick(); }).
+// Wraps a handler for connect(): Guarded([this] { onRequestClicked(); }).
 template <class F>
 auto Guarded(F fn) {
     return [fn = std::move(fn)](auto&&...) { Guard(fn); };

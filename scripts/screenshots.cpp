@@ -11,22 +11,22 @@
 #include <QTimer>
 
 #include "app/EditorApp.h"
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
 #include "device/FtDriver.h"
-#include "effects/QuendleDial.h"
-#include "effects/QuendleSwitch.h"
-#include "effects/TformFXsettings.h"
-#include "effects/TformNoteTrackingFilter.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "library/PresetFile.h"
-#include "library/tformFXInfo.h"
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "sim/VirtualPedalDriver.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
+#include "ui/QuendleDial.h"
+#include "ui/QuendleSwitch.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -57,39 +57,39 @@ void SaveScreen(const QRect& area, const QString& folder, const QString& look,
 
 // The main window with its Settings menu and the Look submenu open.
 void SaveOpenMenu(const QString& folder, const QString& look) {
-    formMain->show();
-    formMain->move(40, 40);
-    formMain->raise();
-    formMain->activateWindow();
+    mainWindow->show();
+    mainWindow->move(40, 40);
+    mainWindow->raise();
+    mainWindow->activateWindow();
     Settle();
-    QMenuBar* bar = formMain->menuBar();
-    bar->setActiveAction(formMain->menuSettings->menuAction());
+    QMenuBar* bar = mainWindow->menuBar();
+    bar->setActiveAction(mainWindow->settingsMenu->menuAction());
     Settle();
-    formMain->menuSettings->setActiveAction(formMain->menuLook->menuAction());
-    formMain->menuLook->popup(formMain->menuSettings->mapToGlobal(
-        formMain->menuSettings->actionGeometry(formMain->menuLook->menuAction()).topRight()));
+    mainWindow->settingsMenu->setActiveAction(mainWindow->lookMenu->menuAction());
+    mainWindow->lookMenu->popup(mainWindow->settingsMenu->mapToGlobal(
+        mainWindow->settingsMenu->actionGeometry(mainWindow->lookMenu->menuAction()).topRight()));
     Settle();
-    const QRect frame = formMain->frameGeometry();
+    const QRect frame = mainWindow->frameGeometry();
     SaveScreen(QRect(frame.topLeft(), QSize(frame.width() + 160, frame.height() + 60)), folder,
                look, QStringLiteral("menu"));
-    formMain->menuLook->hide();
-    formMain->menuSettings->hide();
+    mainWindow->lookMenu->hide();
+    mainWindow->settingsMenu->hide();
     bar->setActiveAction(nullptr);
     Settle();
 }
 
 // The settings window with one of its assignment lists open.
 void SaveOpenList(const QString& folder, const QString& look) {
-    formFXsettings->show();
-    formFXsettings->move(40, 40);
-    formFXsettings->raise();
-    formFXsettings->activateWindow();
+    settingsWindow->show();
+    settingsWindow->move(40, 40);
+    settingsWindow->raise();
+    settingsWindow->activateWindow();
     Settle();
-    formFXsettings->cmbAssignCtrlUNO->showPopup();
-    const QRect frame = formFXsettings->frameGeometry();
+    settingsWindow->controlIAssignmentList->showPopup();
+    const QRect frame = settingsWindow->frameGeometry();
     SaveScreen(QRect(frame.topLeft(), QSize(frame.width() + 120, frame.height() + 40)), folder,
                look, QStringLiteral("settings-list"));
-    formFXsettings->cmbAssignCtrlUNO->hidePopup();
+    settingsWindow->controlIAssignmentList->hidePopup();
     Settle();
 }
 
@@ -109,7 +109,7 @@ void SaveMessageBoxes(const QString& folder, const QString& look) {
     };
     for (const auto& b : boxes) {
         QMessageBox box(b.icon, QApplication::applicationDisplayName(), b.text, b.buttons,
-                        formMain);
+                        mainWindow);
         box.show();
         Settle();
         box.grab().save(QDir(folder).filePath(look + QLatin1Char('-') + b.name + ".png"));
@@ -143,14 +143,14 @@ int main(int argc, char** argv) {
     }
 
     CreateWindows(true);
-    formFXsettings->lstPresets->setCurrentRow(1);
+    settingsWindow->presetList->setCurrentRow(1);
     // Some life in the windows: a listed pedal, a chosen algorithm, a log.
-    if (formMain->lstEffects->count() > 0) {
-        formMain->lstEffects->setCurrentRow(0);
-        formMain->effetto_cliccato();
-        formMain->btnGetFXInfoClick();
+    if (mainWindow->algorithmList->count() > 0) {
+        mainWindow->algorithmList->setCurrentRow(0);
+        mainWindow->onAlgorithmActivated();
+        mainWindow->onAlgorithmInfoClicked();
     }
-    formFXsettings->SetSettingsEnabled(true);
+    settingsWindow->SetSettingsEnabled(true);
     for (int i = 0; i < 12; ++i)
         ConsolePrint(
             QStringLiteral("%1:    %2").arg(i).arg(i * 7 % 256, 2, 16, QLatin1Char('0')).toUpper());
@@ -159,12 +159,9 @@ int main(int argc, char** argv) {
         QWidget* window;
         const char* name;
     } windows[] = {
-        {formMain, "main"},
-        {formPrint, "console"},
-        {formFXsettings, "settings"},
-        {formFirmwareUpgrade, "firmware"},
-        {formNoteTrackingFilter, "notecut"},
-        {formFXInfo, "fxinfo"},
+        {mainWindow, "main"},         {consoleWindow, "console"},
+        {settingsWindow, "settings"}, {firmwareUpgradeWindow, "firmware"},
+        {noteCutWindow, "notecut"},   {algorithmInfoWindow, "fxinfo"},
     };
     for (int look = 0; look <= 7; ++look) {
         const auto sheet = platform::FindResource(QStringLiteral("STYLE_%1").arg(look));
@@ -180,68 +177,68 @@ int main(int argc, char** argv) {
     // Connected to the virtual pedal and after a Request: the firmware
     // version shown, the buttons enabled, the dials at the pedal's values
     // and then at a spread of angles.
-    formMain->ConnectOnClick();
-    formMain->btnRequestClick();
+    mainWindow->onConnectTriggered();
+    mainWindow->onRequestClicked();
     const int angles[] = {-135, 170, 90, 45, 0, -45, 120};
-    QuendleDial* dials[] = {formFXsettings->dialDry,     formFXsettings->dialMinus1Oct,
-                            formFXsettings->dialSubMix,  formFXsettings->dialMinus2Oct,
-                            formFXsettings->dialLowPass, formFXsettings->dialHighPass,
-                            formFXsettings->dialRange};
+    QuendleDial* dials[] = {settingsWindow->dryDial,     settingsWindow->octaveDownDial,
+                            settingsWindow->subMixDial,  settingsWindow->twoOctavesDownDial,
+                            settingsWindow->lowPassDial, settingsWindow->highPassDial,
+                            settingsWindow->rangeDial};
     for (std::size_t i = 0; i < std::size(dials); ++i) dials[i]->setAngle(angles[i]);
-    formFXsettings->dialInputLevel->setAngle(100);
-    formFXsettings->dialClipWave->setAngle(-45);
-    formFXsettings->dial1stHarmonic->setAngle(30);
-    formFXsettings->swtWave->setChecked(true);
-    formFXsettings->cmbVariableWavePitch->setCurrentIndex(12);
+    settingsWindow->inputLevelDial->setAngle(100);
+    settingsWindow->waveClipDial->setAngle(-45);
+    settingsWindow->firstHarmonicDial->setAngle(30);
+    settingsWindow->waveSwitch->setChecked(true);
+    settingsWindow->harmonicPitchList->setCurrentIndex(12);
     // The knobs' figures come from the parameters: give them the values the
     // angles stand for, and put Wave Clip on CTRL II to show a locked knob.
-    paramDry->value = DialAngleToValue(formFXsettings->dialDry->angle());
-    paramMinus1Oct->value = DialAngleToValue(formFXsettings->dialMinus1Oct->angle());
-    paramSubMix->value = DialAngleToValue(formFXsettings->dialSubMix->angle());
-    paramMinus2Oct->value = DialAngleToValue(formFXsettings->dialMinus2Oct->angle());
+    paramDry->value = DialAngleToValue(settingsWindow->dryDial->angle());
+    paramMinus1Oct->value = DialAngleToValue(settingsWindow->octaveDownDial->angle());
+    paramSubMix->value = DialAngleToValue(settingsWindow->subMixDial->angle());
+    paramMinus2Oct->value = DialAngleToValue(settingsWindow->twoOctavesDownDial->angle());
     paramLowPass->value = 14;
     paramHighPass->value = 3;
     paramRange->value = 22;
-    formFXsettings->dialLowPass->setAngle(ValueToDialAngle(14, 24));
-    formFXsettings->dialHighPass->setAngle(ValueToDialAngle(3, 16));
-    formFXsettings->dialRange->setAngle(ValueToDialAngle(22, 22));
+    settingsWindow->lowPassDial->setAngle(ValueToDialAngle(14, 24));
+    settingsWindow->highPassDial->setAngle(ValueToDialAngle(3, 16));
+    settingsWindow->rangeDial->setAngle(ValueToDialAngle(22, 22));
     param1stHarmonic->value = DialAngleToValue(30);
     paramInputLevel->value = DialAngleToValue(100);
-    formFXsettings->cmbAssignCtrlDUE->setCurrentIndex(3);
+    settingsWindow->controlIIAssignmentList->setCurrentIndex(3);
     paramWaveClip->is_assigned = true;
-    formFXsettings->ShowKnobText();
+    settingsWindow->ShowKnobText();
     // Focus moved as the Tab key moves it, so that the looks show their focus marks.
-    formFXsettings->dialInputLevel->setFocus(Qt::TabFocusReason);
-    formMain->btnRequest->setFocus(Qt::TabFocusReason);
-    formNoteTrackingFilter->chkA2->setChecked(true);
-    formNoteTrackingFilter->chkB2->setChecked(true);
-    formNoteTrackingFilter->chkB2->setFocus(Qt::TabFocusReason);
+    settingsWindow->inputLevelDial->setFocus(Qt::TabFocusReason);
+    mainWindow->requestButton->setFocus(Qt::TabFocusReason);
+    noteCutWindow->noteA2Check->setChecked(true);
+    noteCutWindow->noteB2Check->setChecked(true);
+    noteCutWindow->noteB2Check->setFocus(Qt::TabFocusReason);
     for (int look = 0; look <= 8; ++look) {
         // Look 8 does not exist: the toolkit's own look.
         const auto sheet = platform::FindResource(QStringLiteral("STYLE_%1").arg(look));
         const QString name = sheet ? QStringLiteral("look%1").arg(look) : QStringLiteral("plain");
         app.setStyleSheet(sheet ? QString::fromUtf8(*sheet) : QString());
-        Save(formMain, folder, name, QStringLiteral("main-connected"));
-        Save(formFXsettings, folder, name, QStringLiteral("settings-connected"));
-        Save(formNoteTrackingFilter, folder, name, QStringLiteral("notecut-focus"));
+        Save(mainWindow, folder, name, QStringLiteral("main-connected"));
+        Save(settingsWindow, folder, name, QStringLiteral("settings-connected"));
+        Save(noteCutWindow, folder, name, QStringLiteral("notecut-focus"));
         SaveOpenMenu(folder, name);
         SaveOpenList(folder, name);
         SaveMessageBoxes(folder, name);
     }
     // Texts that do not fit: another bridge's long name, and the pedal's
     // upload answer with its line break.
-    formMain->lblDeviceName->setText(QStringLiteral("USB <-> Serial Converter connected"));
-    formMain->lblStatus->setText(QStringLiteral("Upload complete\r\n"));
-    Save(formMain, folder, QStringLiteral("plain"), QStringLiteral("main-long"));
+    mainWindow->deviceLabel->setText(QStringLiteral("USB <-> Serial Converter connected"));
+    mainWindow->statusLabel->setText(QStringLiteral("Upload complete\r\n"));
+    Save(mainWindow, folder, QStringLiteral("plain"), QStringLiteral("main-long"));
     // A Connect that brings a bootloader back in step, and a message the
     // link refused (the whole text is in the tooltip).
-    formMain->lblStatus->setText(QStringLiteral("Finding the bootloader\u2026"));
-    Save(formMain, folder, QStringLiteral("plain"), QStringLiteral("main-finding-bootloader"));
-    formMain->lblStatus->setText(QStringLiteral(
+    mainWindow->statusLabel->setText(QStringLiteral("Finding the bootloader\u2026"));
+    Save(mainWindow, folder, QStringLiteral("plain"), QStringLiteral("main-finding-bootloader"));
+    mainWindow->statusLabel->setText(QStringLiteral(
         "The pedal still waits for the algorithm an upload announced and would take any message "
         "as part of it; nothing was sent. Switch the pedal off and on, then use Disconnect and "
         "Connect."));
-    Save(formMain, folder, QStringLiteral("plain"), QStringLiteral("main-refused"));
+    Save(mainWindow, folder, QStringLiteral("plain"), QStringLiteral("main-refused"));
     DestroyWindows();
     return 0;
 }

@@ -10,8 +10,8 @@
 #include <QWheelEvent>
 #include <QtMath>
 
-#include "effects/QuendleDial.h"
-#include "effects/QuendleSwitch.h"
+#include "ui/QuendleDial.h"
+#include "ui/QuendleSwitch.h"
 
 namespace {
 

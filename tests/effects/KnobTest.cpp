@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <QtMath>
 
-#include "app/LookSettings.h"
 #include "effects/KnobText.h"
 #include "tests/effects/SettingsFixture.h"
+#include "ui/LookSettings.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(KnobFixture, TextValueInterfaceAndTooltipFollowADragThatStopsAtTheEnd) {
     StartConnectedWithAlgorithm();
-    QuendleDial* dial = formFXsettings->dialInputLevel;
+    QuendleDial* dial = settingsWindow->inputLevelDial;
     EXPECT_EQ(dial->valueText(), QStringLiteral("0"));
 
     // A press alone sends nothing.
@@ -128,7 +128,7 @@ TEST_F(KnobFixture, TextValueInterfaceAndTooltipFollowADragThatStopsAtTheEnd) {
 
 TEST_F(KnobFixture, ATypedValueGoesOutOnceAndOneOutOfRangeIsRefused) {
     StartConnectedWithAlgorithm();
-    QuendleDial* dial = formFXsettings->dialClipWave;
+    QuendleDial* dial = settingsWindow->waveClipDial;
     QTest::mouseDClick(dial, Qt::LeftButton, Qt::NoModifier, dial->KnobCentre().toPoint());
     QLineEdit* field = dial->ValueEditor();
     ASSERT_NE(field, nullptr);
@@ -160,15 +160,15 @@ TEST_F(KnobFixture, ATypedValueGoesOutOnceAndOneOutOfRangeIsRefused) {
 
 TEST_F(KnobFixture, AnAssignedKnobShowsItsButtonDoesNotMoveAndSendsNothing) {
     StartConnectedWithAlgorithm();
-    QTest::keyClick(formFXsettings->dialClipWave, Qt::Key_PageUp);
+    QTest::keyClick(settingsWindow->waveClipDial, Qt::Key_PageUp);
     driver->Pedal().ClearMessages();
-    const int before = formFXsettings->dialClipWave->angle();
+    const int before = settingsWindow->waveClipDial->angle();
     // What a read-back reporting Wave Clip on CTRL II leaves behind.
     paramWaveClip->is_assigned = true;
-    formFXsettings->cmbAssignCtrlDUE->setCurrentIndex(3);
-    QuendleDial* dial = formFXsettings->dialClipWave;
+    settingsWindow->controlIIAssignmentList->setCurrentIndex(3);
+    QuendleDial* dial = settingsWindow->waveClipDial;
     EXPECT_EQ(dial->lockedText(), QStringLiteral("CTRL II"));
-    EXPECT_TRUE(formFXsettings->dialInputLevel->lockedText().isEmpty());
+    EXPECT_TRUE(settingsWindow->inputLevelDial->lockedText().isEmpty());
 
     Mouse(dial, QEvent::MouseButtonPress, 90, Qt::LeftButton);
     Mouse(dial, QEvent::MouseMove, 0, Qt::LeftButton);
@@ -211,10 +211,10 @@ double CaptionContrast(const QImage& image, const QRect& area) {
 
 TEST_F(KnobFixture, DisplayOnlyKnobsAreReadableInEveryLook) {
     StartConnectedWithAlgorithm();
-    TformFXsettings& w = *formFXsettings;
-    const std::vector<QuendleDial*> dials = {w.dialDry,       w.dialMinus1Oct,  w.dialSubMix,
-                                             w.dialMinus2Oct, w.dialLowPass,    w.dialHighPass,
-                                             w.dialRange,     w.dial1stHarmonic};
+    SettingsWindow& w = *settingsWindow;
+    const std::vector<QuendleDial*> dials = {
+        w.dryDial,     w.octaveDownDial, w.subMixDial, w.twoOctavesDownDial,
+        w.lowPassDial, w.highPassDial,   w.rangeDial,  w.firstHarmonicDial};
     // Halfway: the value arc covers the left, the bare track the right.
     for (QuendleDial* d : dials) d->setAngle(90);
     for (int look = 0; look < 8; ++look) {
@@ -237,7 +237,7 @@ TEST_F(KnobFixture, DisplayOnlyKnobsAreReadableInEveryLook) {
             EXPECT_GE(CaptionContrast(window, caption), 4.5)
                 << "look " << look << " " << d->objectName().toStdString();
         }
-        for (QuendleSwitch* s : {w.swtWave, w.swtSplit}) {
+        for (QuendleSwitch* s : {w.waveSwitch, w.splitSwitch}) {
             const QPoint origin = s->mapTo(&w, QPoint(0, 0));
             const QRect caption(origin.x() + 1, origin.y() + 24, s->width() - 2, s->height() - 25);
             EXPECT_GE(CaptionContrast(window, caption), 4.5)
@@ -272,20 +272,21 @@ int FocusMarkPixels(QWidget* control, QWidget* elsewhere) {
 
 TEST_F(KnobFixture, TheKeyboardFocusIsPlainOnEveryKindOfControlInEveryLook) {
     StartConnectedWithAlgorithm();
-    TformFXsettings& w = *formFXsettings;
-    w.chkDominantNoteCut->blockSignals(true);
-    w.chkDominantNoteCut->setChecked(true);
-    w.chkDominantNoteCut->blockSignals(false);
+    SettingsWindow& w = *settingsWindow;
+    w.dominantNotesCutCheck->blockSignals(true);
+    w.dominantNotesCutCheck->setChecked(true);
+    w.dominantNotesCutCheck->blockSignals(false);
     const std::vector<QWidget*> settings = {
-        w.dialInputLevel,      w.chkDominantNoteCut,        w.chkHighNoteCut,
-        w.chkBypassShortPress, w.chkChangePresetShortPress, w.cmbGuitarTuning,
-        w.cmbAssignCtrlUNO};
-    const std::vector<QWidget*> main = {formMain->btnRequest, formMain->lstEffects};
-    formMain->btnRequest->setEnabled(true);
+        w.inputLevelDial,        w.dominantNotesCutCheck,       w.highNotesCutCheck,
+        w.shortPressBypassRadio, w.shortPressChangePresetRadio, w.tuningList,
+        w.controlIAssignmentList};
+    const std::vector<QWidget*> main = {mainWindow->requestButton, mainWindow->algorithmList};
+    mainWindow->requestButton->setEnabled(true);
     for (int look = 0; look < 8; ++look) {
         ASSERT_TRUE(ApplyLook(look));
-        for (const auto& [window, controls] : {std::pair{static_cast<QWidget*>(&w), settings},
-                                               std::pair{static_cast<QWidget*>(formMain), main}}) {
+        for (const auto& [window, controls] :
+             {std::pair{static_cast<QWidget*>(&w), settings},
+              std::pair{static_cast<QWidget*>(mainWindow), main}}) {
             window->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
             for (QWidget* c : controls) {

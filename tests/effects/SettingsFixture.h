@@ -6,13 +6,13 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "device/PedalLink.h"
-#include "app/TformMain.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
-#include "effects/TformFXsettings.h"
+#include "device/DriverCalls.h"
+#include "device/PedalLink.h"
 #include "platform/Resources.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 // One line of hex text shaped like an algorithm image: byte 0 is 0, bytes 1-2
 // the length (0x1220), then the address table words, then program bytes.
@@ -25,7 +25,7 @@ inline QString AlgorithmImageLine(const QStringList& words) {
 class SettingsFixture : public EditorFixture {
 protected:
     void ClickAlgorithm(int row) {
-        QListWidget* list = formMain->lstEffects;
+        QListWidget* list = mainWindow->algorithmList;
         QListWidgetItem* item = list->item(row);
         ASSERT_NE(item, nullptr) << "no algorithm at row " << row;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -37,7 +37,7 @@ protected:
     void ConnectPedal() {
         ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
         DeviceConnected = true;
-        formFXsettings->SetSettingsEnabled(true);
+        settingsWindow->SetSettingsEnabled(true);
     }
 
     // The editor connected, the built-in algorithm clicked, nothing sent yet.
@@ -46,7 +46,7 @@ protected:
         StartEditor();
         ConnectPedal();
         ClickAlgorithm(0);
-        ASSERT_TRUE(formFXsettings->isVisible());
+        ASSERT_TRUE(settingsWindow->isVisible());
         driver->Pedal().ClearMessages();
     }
 

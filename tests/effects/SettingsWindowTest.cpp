@@ -3,10 +3,10 @@
 #include <QStandardItemModel>
 #include <functional>
 
-#include "effects/HintsUnit.h"
 #include "effects/PedalModel.h"
 #include "library/Catalogue.h"
 #include "tests/effects/SettingsFixture.h"
+#include "ui/SettingsHints.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ TEST_F(SettingsFixture, ClickingAnAlgorithmLogsItShowsTheWindowBesideTheMainOneA
               QStringList({"efx index :0", "selected effect name: Quendle MK3 0008",
                            "resource name: Quendle_MK3_0008", image}));
     EXPECT_EQ(SelectedAlgorithmName, QStringLiteral("Quendle MK3 0008"));
-    EXPECT_TRUE(formMain->btnGetFXInfo->isEnabled());
-    EXPECT_FALSE(formMain->btnGetFXInfo->isVisible());
+    EXPECT_TRUE(mainWindow->algorithmInfoButton->isEnabled());
+    EXPECT_FALSE(mainWindow->algorithmInfoButton->isVisible());
 
-    EXPECT_TRUE(formFXsettings->isVisible());
-    EXPECT_EQ(formFXsettings->windowTitle(), QStringLiteral("Quendle MK3 0008"));
+    EXPECT_TRUE(settingsWindow->isVisible());
+    EXPECT_EQ(settingsWindow->windowTitle(), QStringLiteral("Quendle MK3 0008"));
     // Frames side by side, tops aligned.
-    const QRect main = formMain->frameGeometry();
-    EXPECT_EQ(formFXsettings->frameGeometry().topLeft(), QPoint(main.x() + main.width(), main.y()));
+    const QRect main = mainWindow->frameGeometry();
+    EXPECT_EQ(settingsWindow->frameGeometry().topLeft(), QPoint(main.x() + main.width(), main.y()));
 
     // The built-in image's address table.
     EXPECT_EQ(paramDry->address, 0x000B);
@@ -42,11 +42,11 @@ TEST_F(SettingsFixture, ClickingAnAlgorithmLogsItShowsTheWindowBesideTheMainOneA
     EXPECT_TRUE(dialogs->messages.isEmpty());
 
     // A second click closes and shows it again, in the same place.
-    formMain->move(main.topLeft() + QPoint(10, 20));
+    mainWindow->move(main.topLeft() + QPoint(10, 20));
     ClickAlgorithm(0);
-    EXPECT_TRUE(formFXsettings->isVisible());
-    const QRect moved = formMain->frameGeometry();
-    EXPECT_EQ(formFXsettings->frameGeometry().topLeft(),
+    EXPECT_TRUE(settingsWindow->isVisible());
+    const QRect moved = mainWindow->frameGeometry();
+    EXPECT_EQ(settingsWindow->frameGeometry().topLeft(),
               QPoint(moved.x() + moved.width(), moved.y()));
 }
 
@@ -54,11 +54,12 @@ TEST_F(SettingsFixture, ClickingAnAlgorithmLogsItShowsTheWindowBesideTheMainOneA
 std::vector<QWidget*> LiveControls() {
     std::vector<QWidget*> controls;
     for (const char* name :
-         {"dialInputLevel", "dialClipWave", "cmbVariableWavePitch", "cmbGuitarTuning",
-          "chkDominantNoteCut", "chkHighNoteCut", "cmbAssignCtrlUNO", "cmbAssignCtrlDUE",
-          "cmbAssignCtrlTRE", "cmbAssignCtrlQUATTRO", "cmbAssignRemote", "chkBypassShortPress",
-          "chkChangePresetShortPress", "chkBypassLongPress", "chkChangePresetLongPress"}) {
-        auto* w = formFXsettings->findChild<QWidget*>(QLatin1String(name));
+         {"inputLevelDial", "waveClipDial", "harmonicPitchList", "tuningList",
+          "dominantNotesCutCheck", "highNotesCutCheck", "controlIAssignmentList",
+          "controlIIAssignmentList", "controlIIIAssignmentList", "controlIVAssignmentList",
+          "remoteAssignmentList", "shortPressBypassRadio", "shortPressChangePresetRadio",
+          "longPressBypassRadio", "longPressChangePresetRadio"}) {
+        auto* w = settingsWindow->findChild<QWidget*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
         if (w) controls.push_back(w);
     }
@@ -68,9 +69,9 @@ std::vector<QWidget*> LiveControls() {
 std::vector<QWidget*> DisplayControls() {
     std::vector<QWidget*> controls;
     for (const char* name :
-         {"dialDry", "dialMinus1Oct", "dialSubMix", "dialMinus2Oct", "dialLowPass", "dialHighPass",
-          "dialRange", "dial1stHarmonic", "swtWave", "swtSplit"}) {
-        auto* w = formFXsettings->findChild<QWidget*>(QLatin1String(name));
+         {"dryDial", "octaveDownDial", "subMixDial", "twoOctavesDownDial", "lowPassDial",
+          "highPassDial", "rangeDial", "firstHarmonicDial", "waveSwitch", "splitSwitch"}) {
+        auto* w = settingsWindow->findChild<QWidget*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
         if (w) controls.push_back(w);
     }
@@ -82,7 +83,7 @@ TEST_F(SettingsFixture, ControlsAreEnabledOnlyWhileConnected) {
     StartEditor();
     // Disconnected: choosing an algorithm shows the window with nothing to turn.
     ClickAlgorithm(0);
-    ASSERT_TRUE(formFXsettings->isVisible());
+    ASSERT_TRUE(settingsWindow->isVisible());
     for (QWidget* w : LiveControls()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
     ConnectPedal();
@@ -96,7 +97,7 @@ TEST_F(SettingsFixture, ControlsAreEnabledOnlyWhileConnected) {
             EXPECT_TRUE(item->enabled);
 
     // Disconnect disables everything again.
-    formFXsettings->SetSettingsEnabled(false);
+    settingsWindow->SetSettingsEnabled(false);
     for (QWidget* w : LiveControls()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     for (const AssignmentListItem* item : AssignmentListItems(CtrlI)) EXPECT_FALSE(item->enabled);
     EXPECT_TRUE(Writes().empty());
@@ -131,38 +132,38 @@ TEST_P(SettingsDialWrites, SendTheValueOfTheSettledAngle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dials, SettingsDialWrites,
-    ::testing::Values(DialWrite{"InputLevelMinimum", [] { return formFXsettings->dialInputLevel; },
+    ::testing::Values(DialWrite{"InputLevelMinimum", [] { return settingsWindow->inputLevelDial; },
                                 -135, -135, "01 00 0A 00 00 00 00"},
-                      DialWrite{"InputLevelMaximum", [] { return formFXsettings->dialInputLevel; },
+                      DialWrite{"InputLevelMaximum", [] { return settingsWindow->inputLevelDial; },
                                 -45, -45, "01 00 0A 00 7F E0 00"},
-                      DialWrite{"ReleasedAtMinus100", [] { return formFXsettings->dialInputLevel; },
+                      DialWrite{"ReleasedAtMinus100", [] { return settingsWindow->inputLevelDial; },
                                 -100, -135, "01 00 0A 00 00 00 00"},
-                      DialWrite{"ReleasedAtMinus60", [] { return formFXsettings->dialInputLevel; },
+                      DialWrite{"ReleasedAtMinus60", [] { return settingsWindow->inputLevelDial; },
                                 -60, -45, "01 00 0A 00 7F E0 00"},
-                      DialWrite{"WaveClipTop", [] { return formFXsettings->dialClipWave; }, 90, 90,
+                      DialWrite{"WaveClipTop", [] { return settingsWindow->waveClipDial; }, 90, 90,
                                 "01 00 E7 00 3F C0 00"},
                       // The four standard dials only move by the read-back (or the hidden
                       // menu item); they write to their own addresses and are never refused.
-                      DialWrite{"Dry", [] { return formFXsettings->dialDry; }, 0, 0,
+                      DialWrite{"Dry", [] { return settingsWindow->dryDial; }, 0, 0,
                                 "01 00 0B 00 6A 80 00"},
-                      DialWrite{"SubMix", [] { return formFXsettings->dialSubMix; }, 180, 180,
+                      DialWrite{"SubMix", [] { return settingsWindow->subMixDial; }, 180, 180,
                                 "01 00 E8 00 14 E0 00"},
-                      DialWrite{"Minus1Oct", [] { return formFXsettings->dialMinus1Oct; }, -136,
+                      DialWrite{"Minus1Oct", [] { return settingsWindow->octaveDownDial; }, -136,
                                 -136, "01 00 77 00 00 80 00"},
-                      DialWrite{"Minus2Oct", [] { return formFXsettings->dialMinus2Oct; }, -80, -45,
-                                "01 00 73 00 7F E0 00"}),
+                      DialWrite{"Minus2Oct", [] { return settingsWindow->twoOctavesDownDial; }, -80,
+                                -45, "01 00 73 00 7F E0 00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFixture, DialStoresTheValueItWrote) {
     StartConnectedWithAlgorithm();
-    formFXsettings->dialInputLevel->setAngle(0);
+    settingsWindow->inputLevelDial->setAngle(0);
     EXPECT_EQ(paramInputLevel->value, 0x006A8000u);
-    formFXsettings->dialDry->setAngle(-70);
+    settingsWindow->dryDial->setAngle(-70);
     EXPECT_EQ(paramDry->value, 0x007FE000u);
     // The display dials have no handler: nothing is written for them.
     driver->Pedal().ClearMessages();
-    formFXsettings->dialLowPass->setAngle(90);
-    formFXsettings->dial1stHarmonic->setAngle(90);
+    settingsWindow->lowPassDial->setAngle(90);
+    settingsWindow->firstHarmonicDial->setAngle(90);
     EXPECT_TRUE(Writes().empty());
 }
 
@@ -170,7 +171,7 @@ TEST_F(SettingsFixture, DialStoresTheValueItWrote) {
 TEST_F(SettingsFixture, ADialLeftInTheDeadQuarterSnapsToTheNearerEnd) {
     // A drag cannot leave it there any more; the program still can.
     StartConnectedWithAlgorithm();
-    QuendleDial* dial = formFXsettings->dialInputLevel;
+    QuendleDial* dial = settingsWindow->inputLevelDial;
     const struct {
         int setTo, settlesAt;
         const char* message;
@@ -188,7 +189,7 @@ TEST_F(SettingsFixture, ADialLeftInTheDeadQuarterSnapsToTheNearerEnd) {
 
 TEST_F(SettingsFixture, ChoosingAPitchWritesItsTableValue) {
     StartConnectedWithAlgorithm();
-    QComboBox* pitch = formFXsettings->cmbVariableWavePitch;
+    QComboBox* pitch = settingsWindow->harmonicPitchList;
     const struct {
         const char* text;
         const char* message;
@@ -221,7 +222,7 @@ TEST_P(SettingsRefusals, AssignedParameterRefusesTheUserAndGoesBackToItsValue) {
     assignable_parameter* parameter = c.parameter();
     parameter->is_assigned = true;
     parameter->value = PitchTable[5];
-    formFXsettings->ShowModel();
+    settingsWindow->ShowModel();
 
     c.change();
     EXPECT_EQ(dialogs->messages, QStringList({kRefusal}));
@@ -233,38 +234,37 @@ TEST_P(SettingsRefusals, AssignedParameterRefusesTheUserAndGoesBackToItsValue) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, SettingsRefusals,
     ::testing::Values(Refusal{"InputLevel", [] { return paramInputLevel; },
-                              [] { formFXsettings->dialInputLevel->setAngle(10); },
+                              [] { settingsWindow->inputLevelDial->setAngle(10); },
                               [] {
-                                  return formFXsettings->dialInputLevel->angle() ==
+                                  return settingsWindow->inputLevelDial->angle() ==
                                          PedalModel::DialAngleFor(SlotInputLevel, PitchTable[5]);
                               }},
                       Refusal{"WaveClip", [] { return paramWaveClip; },
-                              [] { formFXsettings->dialClipWave->setAngle(10); },
+                              [] { settingsWindow->waveClipDial->setAngle(10); },
                               [] {
-                                  return formFXsettings->dialClipWave->angle() ==
+                                  return settingsWindow->waveClipDial->angle() ==
                                          PedalModel::DialAngleFor(SlotWaveClip, PitchTable[5]);
                               }},
-                      Refusal{"HarmonicPitch", [] { return paramHarmonicPitch; },
-                              [] { formFXsettings->cmbVariableWavePitch->setCurrentIndex(3); },
-                              [] {
-                                  return formFXsettings->cmbVariableWavePitch->currentIndex() == 5;
-                              }}),
+                      Refusal{
+                          "HarmonicPitch", [] { return paramHarmonicPitch; },
+                          [] { settingsWindow->harmonicPitchList->setCurrentIndex(3); },
+                          [] { return settingsWindow->harmonicPitchList->currentIndex() == 5; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFixture, EnableAllParametersTogglesTheFourMixDials) {
     StartConnectedWithAlgorithm();
-    QAction* item = formMain->menuEnableAllParameters;
-    QWidget* const mix[] = {formFXsettings->dialDry, formFXsettings->dialSubMix,
-                            formFXsettings->dialMinus1Oct, formFXsettings->dialMinus2Oct};
+    QAction* item = mainWindow->enableAllParametersAction;
+    QWidget* const mix[] = {settingsWindow->dryDial, settingsWindow->subMixDial,
+                            settingsWindow->octaveDownDial, settingsWindow->twoOctavesDownDial};
 
     item->trigger();
     EXPECT_TRUE(AllParametersEnabled);
     EXPECT_TRUE(item->isChecked());
     for (QWidget* w : mix) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_FALSE(formFXsettings->dialLowPass->isEnabled());
+    EXPECT_FALSE(settingsWindow->lowPassDial->isEnabled());
 
     // A later Connect disables them again although the item stays ticked.
-    formFXsettings->SetSettingsEnabled(true);
+    settingsWindow->SetSettingsEnabled(true);
     for (QWidget* w : mix) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(item->isChecked());
 
@@ -312,7 +312,7 @@ TEST_F(SettingsFixture, BrokenOrMissingImageIsReportedAndKeepsTheAddresses) {
         for (int slot = 0; slot < ParameterSlotCount; ++slot)
             EXPECT_EQ(ParameterAt(slot).address(), addresses[static_cast<std::size_t>(slot)]);
         // The window is not shown with addresses it could not read.
-        EXPECT_FALSE(formFXsettings->isVisible());
+        EXPECT_FALSE(settingsWindow->isVisible());
         if (c.row == 3) {
             EXPECT_EQ(ResourceLines, linesBefore);
         }
@@ -320,28 +320,28 @@ TEST_F(SettingsFixture, BrokenOrMissingImageIsReportedAndKeepsTheAddresses) {
     // The good algorithm still works afterwards.
     dialogs->messages.clear();
     ClickAlgorithm(0);
-    EXPECT_TRUE(formFXsettings->isVisible());
-    formFXsettings->dialInputLevel->setAngle(-45);
+    EXPECT_TRUE(settingsWindow->isVisible());
+    settingsWindow->inputLevelDial->setAngle(-45);
     EXPECT_EQ(Writes().back(), HexBytes("01 00 0A 00 7F E0 00"));
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 
 TEST_F(SettingsFixture, WindowStartsAsDesigned) {
     StartEditor();
-    TformFXsettings* w = formFXsettings;
+    SettingsWindow* w = settingsWindow;
     EXPECT_EQ(w->size(), QSize(333, 621));
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
 
-    const std::pair<const char*, const char*> dials[] = {{"dialDry", "Dry"},
-                                                         {"dialMinus1Oct", "-1 OCT"},
-                                                         {"dialSubMix", "Sub Mix"},
-                                                         {"dialMinus2Oct", "-2 OCT"},
-                                                         {"dialLowPass", "Low Pass"},
-                                                         {"dialHighPass", "High Pass"},
-                                                         {"dialRange", "Range"},
-                                                         {"dialInputLevel", "Input Level"},
-                                                         {"dialClipWave", "Wave Clip"},
-                                                         {"dial1stHarmonic", "1st Harmonic"}};
+    const std::pair<const char*, const char*> dials[] = {{"dryDial", "Dry"},
+                                                         {"octaveDownDial", "-1 OCT"},
+                                                         {"subMixDial", "Sub Mix"},
+                                                         {"twoOctavesDownDial", "-2 OCT"},
+                                                         {"lowPassDial", "Low Pass"},
+                                                         {"highPassDial", "High Pass"},
+                                                         {"rangeDial", "Range"},
+                                                         {"inputLevelDial", "Input Level"},
+                                                         {"waveClipDial", "Wave Clip"},
+                                                         {"firstHarmonicDial", "1st Harmonic"}};
     for (const auto& [name, label] : dials) {
         auto* d = w->findChild<QuendleDial*>(QLatin1String(name));
         ASSERT_NE(d, nullptr) << name;
@@ -349,32 +349,32 @@ TEST_F(SettingsFixture, WindowStartsAsDesigned) {
         EXPECT_EQ(d->accessibleName(), QLatin1String(label));
         EXPECT_EQ(d->angle(), -135) << name;
     }
-    EXPECT_TRUE(w->dialInputLevel->isEnabled());
-    EXPECT_TRUE(w->dialClipWave->isEnabled());
-    EXPECT_FALSE(w->dialDry->isEnabled());
-    EXPECT_FALSE(w->swtWave->isChecked());
-    EXPECT_FALSE(w->swtSplit->isChecked());
-    EXPECT_EQ(w->swtWave->text(), QStringLiteral("Wave"));
+    EXPECT_TRUE(w->inputLevelDial->isEnabled());
+    EXPECT_TRUE(w->waveClipDial->isEnabled());
+    EXPECT_FALSE(w->dryDial->isEnabled());
+    EXPECT_FALSE(w->waveSwitch->isChecked());
+    EXPECT_FALSE(w->splitSwitch->isChecked());
+    EXPECT_EQ(w->waveSwitch->text(), QStringLiteral("Wave"));
 
     const std::pair<const char*, const char*> texts[] = {
-        {"lblTrackingFunctions", "Tracking Functions"},
-        {"lblAssignControls", "Assign Controls"},
-        {"lblVariableWavePitch", "1st Harmonic Pitch"},
-        {"Label4", "Footswitch Short Press:"},
-        {"Label5", "Footswitch Long Press:"},
-        {"lblAssignCtrlUNO", "Control I"},
-        {"lblAssignCtrlDUE", "Control II"},
-        {"lblAssignCtrlTRE", "Control III"},
-        {"lblAssignCtrlQUATTRO", "Control IV"},
-        {"lblAssignRemote", "Remote Footswitch"}};
+        {"trackingFunctionsLabel", "Tracking Functions"},
+        {"assignControlsLabel", "Assign Controls"},
+        {"harmonicPitchLabel", "1st Harmonic Pitch"},
+        {"shortPressLabel", "Footswitch Short Press:"},
+        {"longPressLabel", "Footswitch Long Press:"},
+        {"controlIAssignmentLabel", "Control I"},
+        {"controlIIAssignmentLabel", "Control II"},
+        {"controlIIIAssignmentLabel", "Control III"},
+        {"controlIVAssignmentLabel", "Control IV"},
+        {"remoteAssignmentLabel", "Remote Footswitch"}};
     for (const auto& [name, text] : texts) {
         auto* l = w->findChild<QLabel*>(QLatin1String(name));
         ASSERT_NE(l, nullptr) << name;
         EXPECT_EQ(l->text(), QLatin1String(text));
     }
-    EXPECT_EQ(w->chkDominantNoteCut->text(), QStringLiteral("Dominant Notes Cut"));
-    EXPECT_EQ(w->chkHighNoteCut->text(), QStringLiteral("High Notes Cut"));
-    EXPECT_FALSE(w->chkDominantNoteCut->isChecked());
+    EXPECT_EQ(w->dominantNotesCutCheck->text(), QStringLiteral("Dominant Notes Cut"));
+    EXPECT_EQ(w->highNotesCutCheck->text(), QStringLiteral("High Notes Cut"));
+    EXPECT_FALSE(w->dominantNotesCutCheck->isChecked());
 
     auto items = [](QComboBox* c) {
         QStringList list;
@@ -384,49 +384,48 @@ TEST_F(SettingsFixture, WindowStartsAsDesigned) {
     QStringList pitches;
     for (int s = -12; s <= 12; ++s)
         pitches << (s > 0 ? QStringLiteral("+%1").arg(s) : QString::number(s));
-    EXPECT_EQ(items(w->cmbVariableWavePitch), pitches);
-    EXPECT_EQ(w->cmbVariableWavePitch->currentIndex(), -1);
-    EXPECT_EQ(w->cmbVariableWavePitch->maxVisibleItems(), 12);
-    EXPECT_EQ(w->cmbVariableWavePitch->itemData(0, TformFXsettings::ItemNameRole).toString(),
+    EXPECT_EQ(items(w->harmonicPitchList), pitches);
+    EXPECT_EQ(w->harmonicPitchList->currentIndex(), -1);
+    EXPECT_EQ(w->harmonicPitchList->maxVisibleItems(), 12);
+    EXPECT_EQ(w->harmonicPitchList->itemData(0, SettingsWindow::ItemNameRole).toString(),
               QStringLiteral("ListBoxItem_m12"));
-    EXPECT_EQ(w->cmbVariableWavePitch->itemData(24, TformFXsettings::ItemNameRole).toString(),
+    EXPECT_EQ(w->harmonicPitchList->itemData(24, SettingsWindow::ItemNameRole).toString(),
               QStringLiteral("ListBoxItem_p12"));
-    EXPECT_EQ(items(w->cmbGuitarTuning),
-              QStringList({"No Tuning Selected", "Standard EADGBE", "Drop D (DADGBE)", "DADGAD",
-                           "EbAbDbGbBbEb"}));
-    EXPECT_EQ(w->cmbGuitarTuning->currentIndex(), 0);
+    EXPECT_EQ(items(w->tuningList), QStringList({"No Tuning Selected", "Standard EADGBE",
+                                                 "Drop D (DADGBE)", "DADGAD", "EbAbDbGbBbEb"}));
+    EXPECT_EQ(w->tuningList->currentIndex(), 0);
     for (int control = 0; control < AssignableControlCount; ++control) {
         QComboBox* list = w->AssignmentList(control);
         EXPECT_EQ(list->currentIndex(), 0);
-        EXPECT_EQ(TformFXsettings::SelectedAssignmentItem(list), NotAssignedItem(control));
+        EXPECT_EQ(SettingsWindow::SelectedAssignmentItem(list), NotAssignedItem(control));
         for (int i = 0; i < list->count(); ++i)
             EXPECT_EQ(
-                list->itemData(i, TformFXsettings::AssignmentItemRole).value<AssignmentListItem*>(),
+                list->itemData(i, SettingsWindow::AssignmentItemRole).value<AssignmentListItem*>(),
                 AssignmentListItems(control)[static_cast<std::size_t>(i)]);
     }
 
-    EXPECT_TRUE(w->chkBypassShortPress->isChecked());
-    EXPECT_FALSE(w->chkChangePresetShortPress->isChecked());
-    EXPECT_TRUE(w->chkChangePresetLongPress->isChecked());
-    EXPECT_FALSE(w->chkBypassLongPress->isChecked());
-    EXPECT_EQ(w->FtswShortPress->objectName(), QStringLiteral("FtswShortPress"));
-    EXPECT_EQ(w->FtswLongPress->buttons().size(), 2);
+    EXPECT_TRUE(w->shortPressBypassRadio->isChecked());
+    EXPECT_FALSE(w->shortPressChangePresetRadio->isChecked());
+    EXPECT_TRUE(w->longPressChangePresetRadio->isChecked());
+    EXPECT_FALSE(w->longPressBypassRadio->isChecked());
+    EXPECT_EQ(w->shortPressGroup->objectName(), QStringLiteral("shortPressGroup"));
+    EXPECT_EQ(w->longPressGroup->buttons().size(), 2);
 
-    EXPECT_EQ(w->dialInputLevel->toolTip(), HintInputLevel);
-    EXPECT_EQ(w->chkDominantNoteCut->toolTip(), HintDominantNotesCut);
-    EXPECT_EQ(w->chkHighNoteCut->toolTip(), HintHighNotesCut);
+    EXPECT_EQ(w->inputLevelDial->toolTip(), HintInputLevel);
+    EXPECT_EQ(w->dominantNotesCutCheck->toolTip(), HintDominantNotesCut);
+    EXPECT_EQ(w->highNotesCutCheck->toolTip(), HintHighNotesCut);
     EXPECT_EQ(HintInputLevel.count(QStringLiteral("\r\n")), 1);
     EXPECT_EQ(HintHighNotesCut.count(QStringLiteral("\r\n")), 2);
 
-    for (const char* name : {"Rectangle1", "Rectangle2"}) {
+    for (const char* name : {"harmonicFrame", "trackingFrame"}) {
         auto* f = w->findChild<QFrame*>(QLatin1String(name));
         ASSERT_NE(f, nullptr) << name;
         EXPECT_NE(f->frameShape(), QFrame::NoFrame);
         EXPECT_FALSE(f->autoFillBackground());
     }
-    EXPECT_EQ(w->dial1stHarmonic->parentWidget(), w->Rectangle1);
-    EXPECT_EQ(w->cmbVariableWavePitch->parentWidget(), w->Rectangle1);
-    EXPECT_EQ(w->cmbGuitarTuning->parentWidget(), w->Rectangle2);
+    EXPECT_EQ(w->firstHarmonicDial->parentWidget(), w->harmonicFrame);
+    EXPECT_EQ(w->harmonicPitchList->parentWidget(), w->harmonicFrame);
+    EXPECT_EQ(w->tuningList->parentWidget(), w->trackingFrame);
 }
 
 }  // namespace

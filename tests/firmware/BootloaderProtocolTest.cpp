@@ -2,7 +2,7 @@
 // their checksums, the pacing of every byte, and how answers are judged.
 
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "firmware/Bootloader.h"
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"

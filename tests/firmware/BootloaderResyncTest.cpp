@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/TformMain.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class RefusingDriver : public sim::VirtualPedalDriver {
 public:
     ftd::FT_STATUS Write(ftd::FT_HANDLE handle, const void* buffer, std::uint32_t toWrite,
                          std::uint32_t& bytesWritten) override {
-        if (formMain) statusAtWrite.push_back(formMain->lblStatus->text());
+        if (mainWindow) statusAtWrite.push_back(mainWindow->statusLabel->text());
         if (refuseAt_ && Pedal().Messages().size() == *refuseAt_) {
             refuseAt_.reset();
             bytesWritten = 0;
@@ -172,10 +172,10 @@ TEST_P(ResyncAfterFault, TheRetryCompletesWithoutSwitchingThePedalOffAndOn) {
     NewConsoleLines();
 
     if (reconnect) {
-        formMain->menuDisconnect->trigger();
-        const QString status = formMain->lblStatus->text();
+        mainWindow->disconnectAction->trigger();
+        const QString status = mainWindow->statusLabel->text();
         refusing->statusAtWrite.clear();
-        formMain->menuConnect->trigger();
+        mainWindow->connectAction->trigger();
         ASSERT_EQ(dialogs->messages, QStringList{kSynchronised});
         dialogs->messages.clear();
         // Connect found the bootloader: the upgrade itself sends no filler.
@@ -186,7 +186,7 @@ TEST_P(ResyncAfterFault, TheRetryCompletesWithoutSwitchingThePedalOffAndOn) {
         EXPECT_EQ(refusing->statusAtWrite.front().startsWith("Finding the bootloader"),
                   c.filler > 0)
             << refusing->statusAtWrite.front().toStdString();
-        EXPECT_EQ(formMain->lblStatus->text(), status);
+        EXPECT_EQ(mainWindow->statusLabel->text(), status);
     }
     const std::size_t from = pedal.Messages().size();
     ClickUpgrade();
@@ -235,15 +235,15 @@ TEST_F(Resync, ABootloaderThatRefusesNothingEndsWithThePowerCycleAdvice) {
                               .arg(kResyncMaxBytes)});
     EXPECT_EQ(pedal.Messages().size() - from, std::size_t(kResyncMaxBytes));
     EXPECT_EQ(LeadingFiller(pedal.Messages(), from), std::size_t(kResyncMaxBytes));
-    EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
 
     pedal.Bootloader().ClearFaults();
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     driver->Unplug(0);
     driver->PlugIn(0);
     dialogs->messages.clear();
     const std::size_t beforeConnect = pedal.Messages().size();
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{kSynchronised});
     // A pedal switched off and on waits for no half command: the sync byte
     // alone, no filler.

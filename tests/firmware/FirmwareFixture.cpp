@@ -7,11 +7,11 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/TformMain.h"
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
-#include "firmware/TformFirmwareUpgrade.h"
+#include "device/DriverCalls.h"
 #include "platform/Console.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
 
 void FirmwareFixture::SetUp() {
     EditorFixture::SetUp();
@@ -35,24 +35,24 @@ void FirmwareFixture::OpenBootloader(const QString& serial) {
 
 void FirmwareFixture::StartInBootloader() {
     StartEditor();
-    formMain->menuFirmwareUpgradeMode->trigger();
+    mainWindow->upgradeModeAction->trigger();
     ASSERT_TRUE(FirmwareUpgradeMode);
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages,
               QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
     dialogs->messages.clear();
-    ASSERT_TRUE(formMain->menuStartFirmwareUpgrade->isEnabled());
-    formMain->menuStartFirmwareUpgrade->trigger();
-    ASSERT_TRUE(formFirmwareUpgrade->isVisible());
+    ASSERT_TRUE(mainWindow->startUpgradeAction->isEnabled());
+    mainWindow->startUpgradeAction->trigger();
+    ASSERT_TRUE(firmwareUpgradeWindow->isVisible());
 }
 
 void FirmwareFixture::Choose(const QString& text) {
-    auto* combo = formFirmwareUpgrade->findChild<QComboBox*>(QStringLiteral("cmbFirmwareChoose"));
+    auto* combo = firmwareUpgradeWindow->findChild<QComboBox*>(QStringLiteral("firmwareImageList"));
     combo->setCurrentIndex(combo->findText(text));
 }
 
 void FirmwareFixture::ClickUpgrade() {
-    formFirmwareUpgrade->findChild<QPushButton*>(QStringLiteral("btnUpgradeFirmware"))->click();
+    firmwareUpgradeWindow->findChild<QPushButton*>(QStringLiteral("upgradeButton"))->click();
 }
 
 void FirmwareFixture::CaptureConsole() {

@@ -30,7 +30,7 @@ protected:
     // with the listed device's bootloader) and opens the Firmware Upgrade
     // window, as the user does.
     void StartInBootloader();
-    // Chooses an item of cmbFirmwareChoose as the user does.
+    // Chooses an item of firmwareImageList as the user does.
     void Choose(const QString& text);
     void ClickUpgrade();
     // Every console line since the capture began, "P " for a logged line (with

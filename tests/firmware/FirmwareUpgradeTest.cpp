@@ -15,15 +15,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/TformMain.h"
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
-#include "effects/QuendleDial.h"
-#include "effects/TformFXsettings.h"
+#include "device/DriverCalls.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/QuendleDial.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ const QString kRetry = QStringLiteral(
 constexpr std::size_t kVersionRecordOffset = 0x1FC00;
 
 QPushButton* UpgradeButton() {
-    return formFirmwareUpgrade->findChild<QPushButton*>(QStringLiteral("btnUpgradeFirmware"));
+    return firmwareUpgradeWindow->findChild<QPushButton*>(QStringLiteral("upgradeButton"));
 }
 QProgressBar* Bar() {
-    return formFirmwareUpgrade->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    return firmwareUpgradeWindow->findChild<QProgressBar*>(QStringLiteral("upgradeProgress"));
 }
 
 sim::Bytes FlashAt(const ScriptedBootloaderDriver& boot, std::size_t offset, std::size_t size) {
@@ -54,38 +54,38 @@ const sim::Bytes kVersion4Record = {0, 0, 0, 0, 0, 0, 0, 4};
 // them: ready for (another) upgrade.
 void ExpectReadyForRetry() {
     EXPECT_TRUE(FirmwareUpgradeMode);
-    EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isChecked());
-    EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isEnabled());
+    EXPECT_TRUE(mainWindow->upgradeModeAction->isChecked());
+    EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
     EXPECT_TRUE(UpgradeButton()->isEnabled());
-    EXPECT_TRUE(formFirmwareUpgrade->cmbFirmwareChoose->isEnabled());
-    EXPECT_FALSE(formFirmwareUpgrade->lblDoNotUnplug->isVisibleTo(formFirmwareUpgrade));
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_FALSE(formMain->btnUpload->isEnabled());
-    EXPECT_TRUE(formMain->menuDisconnect->isEnabled());
-    EXPECT_FALSE(formMain->menuConnect->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->firmwareImageList->isEnabled());
+    EXPECT_FALSE(firmwareUpgradeWindow->doNotUnplugLabel->isVisibleTo(firmwareUpgradeWindow));
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_FALSE(mainWindow->uploadButton->isEnabled());
+    EXPECT_TRUE(mainWindow->disconnectAction->isEnabled());
+    EXPECT_FALSE(mainWindow->connectAction->isEnabled());
 }
 
 // The Upgrade Firmware button, the image list, Upgrade Mode and the whole
 // Connection menu are locked, and the window warns against unplugging.
 void ExpectLockedWhileRunning() {
     EXPECT_FALSE(UpgradeButton()->isEnabled());
-    EXPECT_FALSE(formFirmwareUpgrade->cmbFirmwareChoose->isEnabled());
-    EXPECT_TRUE(formFirmwareUpgrade->lblDoNotUnplug->isVisible());
-    EXPECT_EQ(formFirmwareUpgrade->lblDoNotUnplug->text(),
+    EXPECT_FALSE(firmwareUpgradeWindow->firmwareImageList->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->doNotUnplugLabel->isVisible());
+    EXPECT_EQ(firmwareUpgradeWindow->doNotUnplugLabel->text(),
               "Do not unplug the pedal until the upgrade has finished.");
-    for (QAction* action : {formMain->menuScan, formMain->menuConnect, formMain->menuDisconnect,
-                            formMain->menuFirmwareUpgradeMode})
+    for (QAction* action : {mainWindow->scanAction, mainWindow->connectAction,
+                            mainWindow->disconnectAction, mainWindow->upgradeModeAction})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
 }
 
 TEST_F(Upgrade, WindowOffersFirmware4WithNothingChosen) {
     StartEditor();
-    EXPECT_FALSE(formFirmwareUpgrade->isVisible());
-    EXPECT_EQ(formFirmwareUpgrade->windowTitle(), "Firmware Upgrade");
-    EXPECT_EQ(formFirmwareUpgrade->minimumSize(), QSize(196, 141));
-    EXPECT_EQ(formFirmwareUpgrade->maximumSize(), QSize(196, 141));
-    auto* combo = formFirmwareUpgrade->findChild<QComboBox*>(QStringLiteral("cmbFirmwareChoose"));
+    EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
+    EXPECT_EQ(firmwareUpgradeWindow->windowTitle(), "Firmware Upgrade");
+    EXPECT_EQ(firmwareUpgradeWindow->minimumSize(), QSize(196, 141));
+    EXPECT_EQ(firmwareUpgradeWindow->maximumSize(), QSize(196, 141));
+    auto* combo = firmwareUpgradeWindow->findChild<QComboBox*>(QStringLiteral("firmwareImageList"));
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->itemText(0), "Firmware_4");
@@ -112,25 +112,25 @@ TEST_F(Upgrade, UpgradeModeMarkAndFlagChangeTogether) {
     StartEditor();
     EXPECT_FALSE(FirmwareUpgradeMode);
     for (bool expected : {true, false, true, false}) {
-        formMain->menuFirmwareUpgradeMode->trigger();
+        mainWindow->upgradeModeAction->trigger();
         EXPECT_EQ(FirmwareUpgradeMode, expected);
-        EXPECT_EQ(formMain->menuFirmwareUpgradeMode->isChecked(), expected);
+        EXPECT_EQ(mainWindow->upgradeModeAction->isChecked(), expected);
     }
     // The hidden check box sets the flag; the menu's mark follows it.
     for (bool expected : {true, false}) {
-        formMain->chkFirmwareUpgradeMode->setChecked(expected);
+        mainWindow->upgradeModeCheck->setChecked(expected);
         EXPECT_EQ(FirmwareUpgradeMode, expected);
-        EXPECT_EQ(formMain->menuFirmwareUpgradeMode->isChecked(), expected);
+        EXPECT_EQ(mainWindow->upgradeModeAction->isChecked(), expected);
     }
 }
 
 TEST_F(Upgrade, StartFirmwareUpgradeOpensTheWindowWithoutBlockingTheMainWindow) {
     StartEditor();
-    formMain->menuStartFirmwareUpgrade->setEnabled(true);
-    formMain->menuStartFirmwareUpgrade->trigger();
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
-    EXPECT_EQ(formFirmwareUpgrade->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(formMain->isEnabled());
+    mainWindow->startUpgradeAction->setEnabled(true);
+    mainWindow->startUpgradeAction->trigger();
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
+    EXPECT_EQ(firmwareUpgradeWindow->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(mainWindow->isEnabled());
 }
 
 // A three-byte image shows the whole exchange at once: every byte in a write
@@ -232,7 +232,7 @@ TEST_F(Upgrade, ShippedSizeImageIsWrittenWholeAndTheEditorLeavesUpgradeMode) {
     dialogs->onMessage = [&](const QString&) {
         EXPECT_TRUE(goAcknowledged);
         EXPECT_FALSE(FirmwareUpgradeMode);
-        EXPECT_FALSE(formFirmwareUpgrade->isVisible());
+        EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
     };
     NewConsoleLines();
     ClickUpgrade();
@@ -272,16 +272,16 @@ TEST_F(Upgrade, ShippedSizeImageIsWrittenWholeAndTheEditorLeavesUpgradeMode) {
     // A real serial link and the generated stand-in: the user was asked first.
     EXPECT_EQ(dialogs->questions.size(), 1);
 
-    EXPECT_FALSE(formFirmwareUpgrade->isVisible());
-    EXPECT_FALSE(formMain->menuFirmwareUpgradeMode->isChecked());
-    EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isEnabled());
-    EXPECT_TRUE(formMain->menuDisconnect->isEnabled());
+    EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
+    EXPECT_FALSE(mainWindow->upgradeModeAction->isChecked());
+    EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
+    EXPECT_TRUE(mainWindow->disconnectAction->isEnabled());
     EXPECT_FALSE(FirmwareUpgradeMode);
-    EXPECT_TRUE(formMain->btnRequest->isEnabled());
-    EXPECT_TRUE(formMain->btnUpload->isEnabled());
+    EXPECT_TRUE(mainWindow->requestButton->isEnabled());
+    EXPECT_TRUE(mainWindow->uploadButton->isEnabled());
     // The window opens again, but the upgrade cannot run a second time.
-    formMain->menuStartFirmwareUpgrade->trigger();
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
+    mainWindow->startUpgradeAction->trigger();
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
     EXPECT_FALSE(UpgradeButton()->isEnabled());
 }
 
@@ -431,13 +431,13 @@ TEST_P(GoFailure, SaysTheFirmwareIsWrittenButThePedalDidNotRestart) {
     EXPECT_EQ(boot->Writes().size(), boot->WritesAtLastStep());
     EXPECT_EQ(FlashAt(*boot, kVersionRecordOffset, 8), kVersion4Record);
     EXPECT_FALSE(FirmwareUpgradeMode);
-    EXPECT_FALSE(formFirmwareUpgrade->isVisible());
+    EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
     EXPECT_FALSE(UpgradeButton()->isEnabled());
     // The pedal may still be in its bootloader: nothing for the effect goes
     // there until the next Connect.
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_FALSE(formMain->btnUpload->isEnabled());
-    EXPECT_TRUE(formMain->menuDisconnect->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_FALSE(mainWindow->uploadButton->isEnabled());
+    EXPECT_TRUE(mainWindow->disconnectAction->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -505,8 +505,8 @@ TEST_F(Upgrade, ClosingTheDeviceEndsAWaitAsAFailure) {
     EXPECT_EQ(dialogs->messages,
               QStringList{"The pedal was disconnected (FT_GetQueueStatus - Invalid handle...). "
                           "Plug it in again, then use Scan and Connect."});
-    EXPECT_FALSE(formMain->menuDisconnect->isEnabled());
-    EXPECT_TRUE(formMain->menuConnect->isEnabled());
+    EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
+    EXPECT_TRUE(mainWindow->connectAction->isEnabled());
     EXPECT_EQ(boot->Writes().size(), boot->WritesAtLastStep());
 }
 
@@ -579,7 +579,7 @@ TEST_F(Upgrade, OutsideUpgradeModeNothingIsSent) {
     platform::RegisterResource("FIRMWARE_4", TestImage(300));
     StartInBootloader();
     Choose("Firmware_4");
-    formMain->menuFirmwareUpgradeMode->trigger();
+    mainWindow->upgradeModeAction->trigger();
     ASSERT_FALSE(FirmwareUpgradeMode);
     const std::size_t before = boot->Writes().size();
     ClickUpgrade();
@@ -601,35 +601,35 @@ TEST_P(SettingsDuringUpgrade, TakeNoEditsUntilTheNewFirmwareRuns) {
     platform::RegisterResource("FIRMWARE_4", TestImage(300));
     StartEditor();
     auto openSettings = [] {
-        formMain->lstEffects->setCurrentRow(0);
-        QTest::keyClick(formMain->lstEffects, Qt::Key_Return);
-        ASSERT_TRUE(formFXsettings->isVisible());
+        mainWindow->algorithmList->setCurrentRow(0);
+        QTest::keyClick(mainWindow->algorithmList, Qt::Key_Return);
+        ASSERT_TRUE(settingsWindow->isVisible());
     };
     if (windowFirst) openSettings();
-    formMain->menuFirmwareUpgradeMode->trigger();
-    formMain->menuConnect->trigger();
+    mainWindow->upgradeModeAction->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages,
               QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
     dialogs->messages.clear();
     if (!windowFirst) openSettings();
 
-    TformFXsettings& s = *formFXsettings;
+    SettingsWindow& s = *settingsWindow;
     const std::initializer_list<QWidget*> edits = {
-        s.dialInputLevel, s.dialClipWave,     s.cmbVariableWavePitch, s.cmbGuitarTuning,
-        s.chkHighNoteCut, s.cmbAssignCtrlUNO, s.chkBypassShortPress};
+        s.inputLevelDial,    s.waveClipDial,           s.harmonicPitchList,    s.tuningList,
+        s.highNotesCutCheck, s.controlIAssignmentList, s.shortPressBypassRadio};
     for (QWidget* w : edits) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
+    EXPECT_FALSE(mainWindow->loadPresetAction->isEnabled());
     const std::size_t before = boot->Writes().size();
-    QTest::keyClick(s.dialInputLevel, Qt::Key_PageUp);
+    QTest::keyClick(s.inputLevelDial, Qt::Key_PageUp);
     EXPECT_EQ(boot->Writes().size(), before);
 
-    formMain->menuStartFirmwareUpgrade->trigger();
+    mainWindow->startUpgradeAction->trigger();
     Choose("Firmware_4");
     ClickUpgrade();
     ASSERT_EQ(dialogs->messages, QStringList{kComplete});
     ASSERT_FALSE(FirmwareUpgradeMode);
     for (QWidget* w : edits) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_TRUE(formMain->menuLoadPreset->isEnabled());
+    EXPECT_TRUE(mainWindow->loadPresetAction->isEnabled());
 }
 
 // An upgrade that stopped leaves the pedal in its bootloader: unticking
@@ -639,35 +639,35 @@ TEST_P(SettingsDuringUpgrade, TakeNoEditsUntilTheNewFirmwareRuns) {
 TEST_F(Upgrade, SettingsStayOffWhileThePedalIsLeftInItsBootloader) {
     platform::RegisterResource("FIRMWARE_4", TestImage(300));
     StartEditor();
-    formMain->menuFirmwareUpgradeMode->trigger();
-    formMain->menuConnect->trigger();
-    formMain->lstEffects->setCurrentRow(0);
-    QTest::keyClick(formMain->lstEffects, Qt::Key_Return);
-    ASSERT_TRUE(formFXsettings->isVisible());
-    formMain->menuStartFirmwareUpgrade->trigger();
+    mainWindow->upgradeModeAction->trigger();
+    mainWindow->connectAction->trigger();
+    mainWindow->algorithmList->setCurrentRow(0);
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Return);
+    ASSERT_TRUE(settingsWindow->isVisible());
+    mainWindow->startUpgradeAction->trigger();
     Choose("Firmware_4");
     boot->Script(Step::WriteData, 1, {Answer::Nack});
     ClickUpgrade();
     ASSERT_EQ(dialogs->messages.size(), 2);
 
-    formMain->menuFirmwareUpgradeMode->trigger();
+    mainWindow->upgradeModeAction->trigger();
     ASSERT_FALSE(FirmwareUpgradeMode);
-    TformFXsettings& s = *formFXsettings;
-    EXPECT_FALSE(s.dialInputLevel->isEnabled());
-    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
+    SettingsWindow& s = *settingsWindow;
+    EXPECT_FALSE(s.inputLevelDial->isEnabled());
+    EXPECT_FALSE(mainWindow->loadPresetAction->isEnabled());
     const std::size_t before = boot->Writes().size();
-    QTest::keyClick(s.dialInputLevel, Qt::Key_PageUp);
+    QTest::keyClick(s.inputLevelDial, Qt::Key_PageUp);
     EXPECT_EQ(boot->Writes().size(), before);
 
     dialogs->messages.clear();
-    formMain->menuDisconnect->trigger();
-    formMain->menuConnect->trigger();
+    mainWindow->disconnectAction->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal is still in its bootloader"));
-    EXPECT_FALSE(s.dialInputLevel->isEnabled());
-    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_FALSE(formMain->btnUpload->isEnabled());
+    EXPECT_FALSE(s.inputLevelDial->isEnabled());
+    EXPECT_FALSE(mainWindow->loadPresetAction->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_FALSE(mainWindow->uploadButton->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowFirstOrNot, SettingsDuringUpgrade, ::testing::Bool(),
@@ -690,7 +690,7 @@ TEST_P(StandInRefused, NothingIsWrittenAndARetryStaysPossible) {
     EXPECT_EQ(boot->Count(Step::EraseCommand), 0);
     EXPECT_EQ(boot->Count(Step::WriteData), 0);
     EXPECT_TRUE(FirmwareUpgradeMode);
-    EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StandInRefused,

@@ -11,14 +11,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/PedalLink.h"
-#include "effects/TformFXsettings.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ TEST_F(Upgrade, WindowCannotBeClosedWhileTheUpgradeRuns) {
     bool visibleAfterClose = false, visibleAfterEscape = false;
     boot->OnStep(Step::WriteData, 2, [&] {
         QTimer::singleShot(0, [&] {
-            formFirmwareUpgrade->close();
-            visibleAfterClose = formFirmwareUpgrade->isVisible();
+            firmwareUpgradeWindow->close();
+            visibleAfterClose = firmwareUpgradeWindow->isVisible();
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(formFirmwareUpgrade, &escape);
-            visibleAfterEscape = formFirmwareUpgrade->isVisible();
+            QCoreApplication::sendEvent(firmwareUpgradeWindow, &escape);
+            visibleAfterEscape = firmwareUpgradeWindow->isVisible();
         });
     });
     ClickUpgrade();
@@ -52,10 +52,10 @@ TEST_F(Upgrade, WindowCannotBeClosedWhileTheUpgradeRuns) {
     EXPECT_EQ(dialogs->messages, QStringList{kComplete});
     EXPECT_EQ(boot->Started(), 0x08000000u);
 
-    formMain->menuStartFirmwareUpgrade->trigger();
-    ASSERT_TRUE(formFirmwareUpgrade->isVisible());
-    formFirmwareUpgrade->close();
-    EXPECT_FALSE(formFirmwareUpgrade->isVisible());
+    mainWindow->startUpgradeAction->trigger();
+    ASSERT_TRUE(firmwareUpgradeWindow->isVisible());
+    firmwareUpgradeWindow->close();
+    EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
 }
 
 // Nor does the main window's close box end the editor while the flash is
@@ -69,9 +69,9 @@ TEST_F(Upgrade, EditorIsNotClosedWhileTheUpgradeRuns) {
     boot->OnStep(Step::WriteData, 2, [&] {
         QTimer::singleShot(0, [&] {
             QCloseEvent close;
-            QCoreApplication::sendEvent(formMain, &close);
+            QCoreApplication::sendEvent(mainWindow, &close);
             closeAccepted = close.isAccepted();
-            status = formMain->lblStatus->text();
+            status = mainWindow->statusLabel->text();
         });
     });
     ClickUpgrade();
@@ -111,15 +111,15 @@ TEST_P(UnplugDuringUpgrade, StopsWithOneMessageAndTheWindowSaysSo) {
     ClickUpgrade();
 
     EXPECT_EQ(dialogs->messages, QStringList{kUnplugged});
-    EXPECT_EQ(formFirmwareUpgrade->ProgressBar1->text(), "Upgrade stopped");
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
-    EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
-    EXPECT_FALSE(formFirmwareUpgrade->lblDoNotUnplug->isVisibleTo(formFirmwareUpgrade));
-    EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isEnabled());
-    EXPECT_TRUE(formMain->menuConnect->isEnabled());
-    EXPECT_FALSE(formMain->menuDisconnect->isEnabled());
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_FALSE(formMain->btnUpload->isEnabled());
+    EXPECT_EQ(firmwareUpgradeWindow->upgradeProgress->text(), "Upgrade stopped");
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
+    EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
+    EXPECT_FALSE(firmwareUpgradeWindow->doNotUnplugLabel->isVisibleTo(firmwareUpgradeWindow));
+    EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
+    EXPECT_TRUE(mainWindow->connectAction->isEnabled());
+    EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_FALSE(mainWindow->uploadButton->isEnabled());
 }
 
 // For a 300-byte image: 1-2 erase, 3-8 the two blocks, 9-11 the version
@@ -146,17 +146,17 @@ TEST_F(VirtualUpgrade, ReconnectingToTheBootloaderAfterAFailureLetsTheUpgradeCom
     ASSERT_TRUE(dialogs->messages.front().contains("refused the data of block 1"));
     dialogs->messages.clear();
 
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     // The bootloader keeps quiet for the first sync byte; no need to wait seconds.
     PedalLink::TimeoutCapMs() = 200;
     NewConsoleLines();
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages,
               QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
     const QStringList lines = NewConsoleLines();
     EXPECT_TRUE(lines.contains("the bootloader was already synchronised"));
     EXPECT_EQ(lines.filter("received Byte: "), QStringList{"received Byte: 1F"});
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
 
     dialogs->messages.clear();
     ClickUpgrade();
@@ -164,7 +164,7 @@ TEST_F(VirtualUpgrade, ReconnectingToTheBootloaderAfterAFailureLetsTheUpgradeCom
     const sim::Bytes& flash = pedal.Flash();
     EXPECT_EQ(sim::Bytes(flash.begin(), flash.begin() + 300), ToBytes(image));
     EXPECT_FALSE(pedal.InBootloader());
-    formMain->btnRequest->click();
+    mainWindow->requestButton->click();
     ASSERT_EQ(ReplyValues.size(), 81u);
     EXPECT_EQ(ReplyValues[0], 4);
 }
@@ -177,19 +177,19 @@ TEST_F(VirtualUpgrade, WithNoPedalConnectedTheUpgradeSaysSoAndCanBeTriedAgain) {
     pedal.EnterBootloader();
     StartInBootloader();
     Choose("Firmware_4");
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     const std::size_t sent = pedal.Messages().size();
     ClickUpgrade();
     EXPECT_EQ(dialogs->messages,
               QStringList{"No pedal is connected: with Upgrade Mode ticked, use Scan and Connect "
                           "before upgrading the firmware."});
     EXPECT_EQ(pedal.Messages().size(), sent);
-    EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
 
     dialogs->messages.clear();
     // The bootloader keeps quiet for the first sync byte; no need to wait seconds.
     PedalLink::TimeoutCapMs() = 200;
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ClickUpgrade();
     PedalLink::TimeoutCapMs() = 0;
     EXPECT_EQ(dialogs->messages.back(), kComplete);
@@ -203,23 +203,23 @@ TEST_F(VirtualUpgrade, ABootloaderThatAnsweredTheSyncWronglyGetsNothingForTheEff
     pedal.SetBootOnSync(true);
     pedal.FailBootloaderStep(0, {sim::BootFault::WrongByte, 0x55});
     StartEditor();
-    formMain->lstEffects->setCurrentRow(0);
-    QTest::keyClick(formMain->lstEffects, Qt::Key_Return);
-    ASSERT_TRUE(formFXsettings->isVisible());
-    formMain->menuFirmwareUpgradeMode->trigger();
-    formMain->menuConnect->trigger();
+    mainWindow->algorithmList->setCurrentRow(0);
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Return);
+    ASSERT_TRUE(settingsWindow->isVisible());
+    mainWindow->upgradeModeAction->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{"Connection to bootloader failed"});
     ASSERT_TRUE(pedal.InBootloader());
 
-    formMain->menuFirmwareUpgradeMode->trigger();
+    mainWindow->upgradeModeAction->trigger();
     ASSERT_FALSE(FirmwareUpgradeMode);
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_FALSE(formMain->btnUpload->isEnabled());
-    EXPECT_FALSE(formFXsettings->dialInputLevel->isEnabled());
-    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_PageUp);
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_FALSE(mainWindow->uploadButton->isEnabled());
+    EXPECT_FALSE(settingsWindow->inputLevelDial->isEnabled());
+    QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_PageUp);
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(Sent(), std::vector<sim::Bytes>{sim::Bytes{0x7F}});
-    EXPECT_TRUE(formMain->menuDisconnect->isEnabled());
+    EXPECT_TRUE(mainWindow->disconnectAction->isEnabled());
 }
 
 // Upgrade Mode ticked after a plain Connect, or a Connect whose sync byte the
@@ -242,13 +242,13 @@ TEST_P(NotInBootloader, UpgradeFirmwareSaysSoAndSendsNothing) {
     StartEditor();
     // The effect never answers a sync byte; no need to wait seconds for it.
     PedalLink::TimeoutCapMs() = 200;
-    if (GetParam().tickBeforeConnect) formMain->menuFirmwareUpgradeMode->trigger();
-    formMain->menuConnect->trigger();
-    if (!GetParam().tickBeforeConnect) formMain->menuFirmwareUpgradeMode->trigger();
+    if (GetParam().tickBeforeConnect) mainWindow->upgradeModeAction->trigger();
+    mainWindow->connectAction->trigger();
+    if (!GetParam().tickBeforeConnect) mainWindow->upgradeModeAction->trigger();
     PedalLink::TimeoutCapMs() = 0;
     ASSERT_TRUE(FirmwareUpgradeMode);
     ASSERT_FALSE(pedal.InBootloader());
-    formFirmwareUpgrade->show();
+    firmwareUpgradeWindow->show();
     Choose("Firmware_4");
     const std::size_t sent = pedal.Messages().size();
     dialogs->messages.clear();
@@ -258,8 +258,8 @@ TEST_P(NotInBootloader, UpgradeFirmwareSaysSoAndSendsNothing) {
                           "Upgrade Mode ticked before upgrading the firmware."});
     EXPECT_EQ(pedal.Messages().size(), sent);
     EXPECT_EQ(pedal.Flash(), flash);
-    EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
-    EXPECT_TRUE(formMain->menuDisconnect->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
+    EXPECT_TRUE(mainWindow->disconnectAction->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Connects, NotInBootloader,

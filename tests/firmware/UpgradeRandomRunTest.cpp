@@ -48,17 +48,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
 #include "device/PedalLink.h"
-#include "effects/EditHistory.h"
-#include "effects/TformFXsettings.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"
 #include "tests/support/RandomRun.h"
+#include "ui/EditHistory.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -135,12 +135,12 @@ protected:
 
     sim::VirtualPedal& Pedal() { return driver->Pedal(); }
     bool Open() { return PedalLink::Instance().IsOpen(); }
-    TformFXsettings* Settings() {
-        TformFXsettings* w = formFXsettings.built();
+    SettingsWindow* Settings() {
+        SettingsWindow* w = settingsWindow.built();
         return w && w->isVisible() ? w : nullptr;
     }
-    TformFirmwareUpgrade* UpgradeWindow() {
-        TformFirmwareUpgrade* w = formFirmwareUpgrade.built();
+    FirmwareUpgradeWindow* UpgradeWindow() {
+        FirmwareUpgradeWindow* w = firmwareUpgradeWindow.built();
         return w && w->isVisible() ? w : nullptr;
     }
 
@@ -191,17 +191,17 @@ protected:
 
     void ToggleUpgradeMode(Step& step) {
         step.what = "Upgrade Mode";
-        if (!formMain->menuFirmwareUpgradeMode->isEnabled()) {
+        if (!mainWindow->upgradeModeAction->isEnabled()) {
             step.what += " (disabled)";
             return;
         }
-        formMain->menuFirmwareUpgradeMode->trigger();
+        mainWindow->upgradeModeAction->trigger();
         step.what += FirmwareUpgradeMode ? " on" : " off";
     }
 
     void Connect(Step& step) {
         step.what = "Connect";
-        if (!formMain->menuConnect->isEnabled()) {
+        if (!mainWindow->connectAction->isEnabled()) {
             step.what += " (disabled)";
             return;
         }
@@ -218,30 +218,30 @@ protected:
                 at, {Chance(50) ? sim::BootFault::Nack : sim::BootFault::WrongByte, 0x55});
             step.what += " [sync answer spoilt]";
         }
-        formMain->menuScan->trigger();
+        mainWindow->scanAction->trigger();
         step.connectMustSync = FirmwareUpgradeMode && !spoilt && driver->AttachedCount() > 0;
-        if (formMain->menuConnect->isEnabled()) formMain->menuConnect->trigger();
+        if (mainWindow->connectAction->isEnabled()) mainWindow->connectAction->trigger();
     }
 
     void PressUpgrade(Step& step) {
         step.what = "Upgrade Firmware";
         if (!UpgradeWindow()) {
             step.what = "Start Firmware Upgrade";
-            if (!formMain->menuStartFirmwareUpgrade->isEnabled()) {
+            if (!mainWindow->startUpgradeAction->isEnabled()) {
                 step.what += " (disabled)";
                 return;
             }
-            formMain->menuStartFirmwareUpgrade->trigger();
+            mainWindow->startUpgradeAction->trigger();
             if (Chance(50)) return;
             step.what += ", Upgrade Firmware";
         }
-        TformFirmwareUpgrade* w = UpgradeWindow();
+        FirmwareUpgradeWindow* w = UpgradeWindow();
         if (!w) return;
-        if (w->cmbFirmwareChoose->currentIndex() < 0 && Chance(70)) {
+        if (w->firmwareImageList->currentIndex() < 0 && Chance(70)) {
             step.what += " with Firmware_4 chosen";
-            w->cmbFirmwareChoose->setCurrentIndex(w->cmbFirmwareChoose->findText("Firmware_4"));
+            w->firmwareImageList->setCurrentIndex(w->firmwareImageList->findText("Firmware_4"));
         }
-        if (!Usable(w->btnUpgradeFirmware)) {
+        if (!Usable(w->upgradeButton)) {
             step.what += " (disabled)";
             return;
         }
@@ -252,21 +252,21 @@ protected:
         step.upgradePressed = true;
         // An unplug leaves the link open until the editor next calls the
         // driver, so the pedal's cable counts on its own.
-        step.cleanAttempt = !step.faultArmed && w->cmbFirmwareChoose->currentIndex() >= 0 &&
+        step.cleanAttempt = !step.faultArmed && w->firmwareImageList->currentIndex() >= 0 &&
                             FirmwareUpgradeMode && BootloaderConnected && Open() && synced_ &&
                             driver->AttachedCount() > 0 && Pedal().InBootloader();
-        QTest::mouseClick(w->btnUpgradeFirmware, Qt::LeftButton);
+        QTest::mouseClick(w->upgradeButton, Qt::LeftButton);
     }
 
     // What the player may try at any moment, in the bootloader or not.
     void TrySettings(Step& step) {
-        TformFXsettings* w = Settings();
+        SettingsWindow* w = Settings();
         switch (Pick(4)) {
             case 0:
                 step.what = "Request";
-                step.requestClicked = Usable(formMain->btnRequest) && PedalTakesSettings();
-                if (!Usable(formMain->btnRequest)) step.what += " (disabled)";
-                QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+                step.requestClicked = Usable(mainWindow->requestButton) && PedalTakesSettings();
+                if (!Usable(mainWindow->requestButton)) step.what += " (disabled)";
+                QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
                 break;
             case 1:
                 step.what = "undo";
@@ -281,7 +281,7 @@ protected:
                     ClickAlgorithm();
                     return;
                 }
-                QuendleDial* dial = Chance(50) ? w->dialInputLevel : w->dialClipWave;
+                QuendleDial* dial = Chance(50) ? w->inputLevelDial : w->waveClipDial;
                 step.what = "turn " + dial->objectName().toStdString();
                 if (!dial->isEnabled()) step.what += " (disabled)";
                 QTest::keyClick(dial, Chance(50) ? Qt::Key_PageUp : Qt::Key_PageDown);
@@ -289,7 +289,7 @@ protected:
     }
 
     void ClickAlgorithm() {
-        QListWidget* list = formMain->lstEffects;
+        QListWidget* list = mainWindow->algorithmList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           list->visualItemRect(list->item(0)).center());
     }
@@ -303,7 +303,7 @@ protected:
                 step.what = "plug back in, ";
                 driver->PlugIn(0);
             }
-            if (!FirmwareUpgradeMode && Chance(60)) formMain->menuFirmwareUpgradeMode->trigger();
+            if (!FirmwareUpgradeMode && Chance(60)) mainWindow->upgradeModeAction->trigger();
             const std::string before = step.what;
             Connect(step);
             step.what = before + (FirmwareUpgradeMode ? "in Upgrade Mode " : "") + step.what;
@@ -316,8 +316,8 @@ protected:
             Connect(step);
         } else if (roll < 29) {
             step.what = "Disconnect";
-            if (formMain->menuDisconnect->isEnabled())
-                formMain->menuDisconnect->trigger();
+            if (mainWindow->disconnectAction->isEnabled())
+                mainWindow->disconnectAction->trigger();
             else
                 step.what += " (disabled)";
         } else if (roll < 66) {
@@ -327,14 +327,15 @@ protected:
         } else if (driver->AttachedCount() == 0) {
             // The editor may not have noticed yet: the player disconnects.
             step.what = "plug back in";
-            if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+            if (mainWindow->disconnectAction->isEnabled()) mainWindow->disconnectAction->trigger();
             driver->PlugIn(0);
         } else {
             step.what = "unplug";
             driver->Unplug(0);
             if (Chance(50)) {
                 step.what += " and plug back in";
-                if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+                if (mainWindow->disconnectAction->isEnabled())
+                    mainWindow->disconnectAction->trigger();
                 driver->PlugIn(0);
             }
         }
@@ -371,41 +372,42 @@ protected:
     }
 
     void CheckControls() {
-        TformMain& m = *formMain;
+        MainWindow& m = *mainWindow;
         const bool open = Open();
         if (FirmwareUpgradeRunning) Violation("an upgrade still runs after its step");
         if (PedalLink::Instance().IsBusy()) Violation("the link is still busy after the step");
-        if (m.menuDisconnect->isEnabled() != open || m.menuConnect->isEnabled() == open ||
-            m.menuScan->isEnabled() == open)
+        if (m.disconnectAction->isEnabled() != open || m.connectAction->isEnabled() == open ||
+            m.scanAction->isEnabled() == open)
             Violation(std::string("Connect/Disconnect do not follow the link, which is ") +
                       (open ? "open" : "closed"));
-        if (!m.menuFirmwareUpgradeMode->isEnabled())
+        if (!m.upgradeModeAction->isEnabled())
             Violation("Upgrade Mode is locked with no upgrade running");
-        if (m.menuFirmwareUpgradeMode->isChecked() != FirmwareUpgradeMode)
+        if (m.upgradeModeAction->isChecked() != FirmwareUpgradeMode)
             Violation("the Upgrade Mode check mark differs from the mode");
-        if (!open && (m.btnRequest->isEnabled() || m.btnUpload->isEnabled()))
+        if (!open && (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload enabled without a connection");
-        if (open && BootloaderConnected && (m.btnRequest->isEnabled() || m.btnUpload->isEnabled()))
+        if (open && BootloaderConnected &&
+            (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload enabled while connected to the bootloader");
         if (open && Pedal().InBootloader() && PedalTakesSettings())
             Violation("the editor sends settings to a pedal in its bootloader");
-        if (open && Pedal().InBootloader() && m.btnRequest->isEnabled())
+        if (open && Pedal().InBootloader() && m.requestButton->isEnabled())
             Violation("Request enabled while the pedal is in its bootloader");
         const bool takes = PedalTakesSettings();
-        if (TformFXsettings* w = formFXsettings.built())
+        if (SettingsWindow* w = settingsWindow.built())
             for (QWidget* c : std::initializer_list<QWidget*>{
-                     w->dialInputLevel, w->dialClipWave, w->chkDominantNoteCut,
-                     w->cmbVariableWavePitch, w->AssignmentList(0), w->cmbGuitarTuning})
+                     w->inputLevelDial, w->waveClipDial, w->dominantNotesCutCheck,
+                     w->harmonicPitchList, w->AssignmentList(0), w->tuningList})
                 if (c->isEnabled() != takes)
                     Violation(c->objectName().toStdString() + (takes ? " off" : " on") +
                               " while the pedal " + (takes ? "takes" : "takes no") + " settings");
         if (!takes && (EditHistory::Instance().UndoAction()->isEnabled() ||
                        EditHistory::Instance().RedoAction()->isEnabled()))
             Violation("Undo or Redo on while the pedal takes no settings");
-        if (TformFirmwareUpgrade* w = formFirmwareUpgrade.built()) {
-            if (w->lblDoNotUnplug->isVisibleTo(w))
+        if (FirmwareUpgradeWindow* w = firmwareUpgradeWindow.built()) {
+            if (w->doNotUnplugLabel->isVisibleTo(w))
                 Violation("'Do not unplug' shown with no upgrade running");
-            if (!w->cmbFirmwareChoose->isEnabled())
+            if (!w->firmwareImageList->isEnabled())
                 Violation("the image list is locked with no upgrade running");
         }
     }
@@ -429,8 +431,8 @@ protected:
                       " messages instead of one");
         if (step.cleanAttempt && !complete)
             Violation("an upgrade with nothing in its way did not complete");
-        TformFirmwareUpgrade* w = formFirmwareUpgrade.built();
-        if (!complete && !writtenNotStarted && w && !w->btnUpgradeFirmware->isEnabled())
+        FirmwareUpgradeWindow* w = firmwareUpgradeWindow.built();
+        if (!complete && !writtenNotStarted && w && !w->upgradeButton->isEnabled())
             Violation("Upgrade Firmware stays locked after a failure");
         if (complete) {
             lastUpgradeFailed_ = false;
@@ -473,7 +475,7 @@ protected:
             // pedal off and on.
             step.what += " {the pedal switched off and on}";
             driver->Unplug(0);
-            if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+            if (mainWindow->disconnectAction->isEnabled()) mainWindow->disconnectAction->trigger();
             driver->PlugIn(0);
         }
         if (dialogs->messages.mid(boxesFrom).contains(kSynchronised))
@@ -492,35 +494,36 @@ protected:
     void RetryAfterFailure() {
         OneStep([this] {
             Step step{"retry: Upgrade Mode on"};
-            if (!FirmwareUpgradeMode) formMain->menuFirmwareUpgradeMode->trigger();
+            if (!FirmwareUpgradeMode) mainWindow->upgradeModeAction->trigger();
             return step;
         });
         if (!Open() || !BootloaderConnected || !synced_)
             OneStep([this] {
                 Step step{"retry: Disconnect, Connect"};
-                if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+                if (mainWindow->disconnectAction->isEnabled())
+                    mainWindow->disconnectAction->trigger();
                 if (driver->AttachedCount() == 0) {
                     step.what += " (plugged back in)";
                     driver->PlugIn(0);
                 }
-                formMain->menuScan->trigger();
-                formMain->menuConnect->trigger();
+                mainWindow->scanAction->trigger();
+                mainWindow->connectAction->trigger();
                 if (!BootloaderConnected)
                     Violation("the retry's Connect did not reach the bootloader");
                 return step;
             });
         OneStep([this] {
             Step step{"retry: Upgrade Firmware"};
-            formMain->menuStartFirmwareUpgrade->trigger();
-            TformFirmwareUpgrade* w = UpgradeWindow();
+            mainWindow->startUpgradeAction->trigger();
+            FirmwareUpgradeWindow* w = UpgradeWindow();
             if (!w) {
                 Violation("the upgrade window did not open for the retry");
                 return step;
             }
-            if (w->cmbFirmwareChoose->currentIndex() < 0) w->cmbFirmwareChoose->setCurrentIndex(0);
+            if (w->firmwareImageList->currentIndex() < 0) w->firmwareImageList->setCurrentIndex(0);
             step.upgradePressed = true;
             step.cleanAttempt = true;
-            QTest::mouseClick(w->btnUpgradeFirmware, Qt::LeftButton);
+            QTest::mouseClick(w->upgradeButton, Qt::LeftButton);
             return step;
         });
     }

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/TformMain.h"
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/SerialPortDriver.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -57,21 +57,21 @@ protected:
 // Everything as the bootloader connection left it, for another try.
 void ExpectReadyForRetry() {
     EXPECT_TRUE(FirmwareUpgradeMode);
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
-    EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
-    EXPECT_TRUE(formFirmwareUpgrade->cmbFirmwareChoose->isEnabled());
-    EXPECT_TRUE(formMain->menuDisconnect->isEnabled());
-    EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isEnabled());
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
+    EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
+    EXPECT_TRUE(firmwareUpgradeWindow->firmwareImageList->isEnabled());
+    EXPECT_TRUE(mainWindow->disconnectAction->isEnabled());
+    EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
 }
 
 // The Request button, which is usable again once the upgrade is over.
 void ExpectRequestReportsVersion4() {
-    ASSERT_TRUE(formMain->btnRequest->isEnabled());
-    formMain->btnRequest->click();
+    ASSERT_TRUE(mainWindow->requestButton->isEnabled());
+    mainWindow->requestButton->click();
     ASSERT_EQ(ReplyValues.size(), 81u);
     EXPECT_EQ(ReplyValues[0], 4);
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 04");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 04");
 }
 
 TEST_F(VirtualBootloader, UpgradeWritesTheImageAndThePedalThenReportsVersion4) {
@@ -141,7 +141,7 @@ TEST_P(VirtualBootloaderFailure, StopsWithNothingSentAfterTheFailedStep) {
     EXPECT_TRUE(pedal.InBootloader());
     EXPECT_NE(FlashAt(kVersionRecordOffset, 8), (sim::Bytes{0, 0, 0, 0, 0, 0, 0, 4}));
     EXPECT_TRUE(FirmwareUpgradeMode);
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +276,7 @@ TEST_P(LinkFault, EndsWithAClearMessageAndNothingSentAfter) {
         std::count(pedal.BootloaderLog().begin(), pedal.BootloaderLog().end(), "go 08000000"));
     // Unplugged, the editor is disconnected and Connect is the way back.
     if (c.fault.kind == sim::BootFault::Unplug)
-        EXPECT_TRUE(formMain->menuConnect->isEnabled());
+        EXPECT_TRUE(mainWindow->connectAction->isEnabled());
     else
         ExpectReadyForRetry();
 }

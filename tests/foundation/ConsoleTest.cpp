@@ -5,10 +5,10 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
 #include "platform/Console.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -26,12 +26,13 @@ TEST_F(Console, OnlyCtrlShiftPShowsTheConsole) {
     };
     // Whichever part of the main window has the focus.
     for (QWidget* focused :
-         {static_cast<QWidget*>(formMain->lstEffects), static_cast<QWidget*>(formMain->btnUpload),
-          static_cast<QWidget*>(formMain->MenuBar1), static_cast<QWidget*>(formMain)}) {
+         {static_cast<QWidget*>(mainWindow->algorithmList),
+          static_cast<QWidget*>(mainWindow->uploadButton),
+          static_cast<QWidget*>(mainWindow->mainMenuBar), static_cast<QWidget*>(mainWindow)}) {
         for (const auto& [modifiers, shows] : cases) {
-            formPrint->hide();
+            consoleWindow->hide();
             QTest::keyClick(focused, Qt::Key_P, modifiers);
-            EXPECT_EQ(formPrint->isVisible(), shows)
+            EXPECT_EQ(consoleWindow->isVisible(), shows)
                 << focused->objectName().toStdString() << " " << modifiers;
         }
     }
@@ -39,14 +40,14 @@ TEST_F(Console, OnlyCtrlShiftPShowsTheConsole) {
 
 TEST_F(Console, LinesLoggedWhileHiddenAreThereWhenShownAgain) {
     StartEditor();
-    QTest::keyClick(formMain->lstEffects, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     ConsolePrint("first");
-    formPrint->close();
-    EXPECT_FALSE(formPrint->isVisible());
-    formMain->menuInfo->aboutToShow();  // a click on "Info"
+    consoleWindow->close();
+    EXPECT_FALSE(consoleWindow->isVisible());
+    mainWindow->infoMenu->aboutToShow();  // a click on "Info"
     ConsolePrint("");
-    QTest::keyClick(formMain->lstEffects, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(formPrint->isVisible());
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(consoleWindow->isVisible());
     EXPECT_EQ(ConsoleLines(), (QStringList{"first", "current app version: " + CurrentVersion, ""}));
 }
 
@@ -54,26 +55,26 @@ TEST_F(Console, ClearStartsTheLogAgain) {
     StartEditor();
     ConsolePrint("a");
     ConsolePrint("b");
-    formPrint->btnClear->click();
+    consoleWindow->clearButton->click();
     ConsolePrint("c");
     EXPECT_EQ(ConsoleLines(), QStringList{"c"});
 }
 
 TEST_F(Console, ScrollFollowsTheEndOnlyWhileScrollDownIsTicked) {
     StartEditor();
-    formPrint->show();
-    QScrollBar* bar = formPrint->Memo1->verticalScrollBar();
+    consoleWindow->show();
+    QScrollBar* bar = consoleWindow->logView->verticalScrollBar();
     for (int i = 0; i < 200; ++i) ConsolePrint(QString::number(i));
     EXPECT_EQ(bar->value(), bar->maximum());
 
-    formPrint->btnScrollTop->click();
+    consoleWindow->scrollTopButton->click();
     EXPECT_EQ(bar->value(), 0);
-    formPrint->CheckBox1->setChecked(false);
+    consoleWindow->autoScrollCheck->setChecked(false);
     EXPECT_FALSE(AutoScroll);
     ConsolePrint("while unticked");
     EXPECT_EQ(bar->value(), 0);
 
-    formPrint->CheckBox1->setChecked(true);
+    consoleWindow->autoScrollCheck->setChecked(true);
     EXPECT_EQ(bar->value(), 0);  // ticking alone does not scroll
     ConsoleAppend("direct line");
     EXPECT_EQ(bar->value(), 0);  // direct lines never scroll
@@ -86,24 +87,24 @@ TEST_F(Console, ScrollFollowsTheEndOnlyWhileScrollDownIsTicked) {
 // the last line): it opens where the log's own scrolling left it.
 TEST_F(Console, ShowingTheConsoleKeepsTheViewTheLogChose) {
     StartEditor();
-    QScrollBar* vertical = formPrint->Memo1->verticalScrollBar();
-    QScrollBar* horizontal = formPrint->Memo1->horizontalScrollBar();
+    QScrollBar* vertical = consoleWindow->logView->verticalScrollBar();
+    QScrollBar* horizontal = consoleWindow->logView->horizontalScrollBar();
     const QString wide = QStringLiteral("a line much wider than the console window ").repeated(8);
     // Never shown yet: the newest line in view, from its left edge.
     for (int i = 0; i < 200; ++i) ConsolePrint(QString::number(i));
     ConsolePrint(wide);
-    QTest::keyClick(formMain->lstEffects, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(formPrint->isVisible());
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(consoleWindow->isVisible());
     EXPECT_EQ(horizontal->value(), 0);
     EXPECT_EQ(vertical->value(), vertical->maximum());
 
     // With scrollDOWN unticked, lines logged while hidden leave the view where it was.
-    formPrint->btnScrollTop->click();
-    formPrint->CheckBox1->setChecked(false);
-    formPrint->close();
+    consoleWindow->scrollTopButton->click();
+    consoleWindow->autoScrollCheck->setChecked(false);
+    consoleWindow->close();
     ConsolePrint(wide);
     ConsoleAppend(wide);
-    formPrint->show();
+    consoleWindow->show();
     EXPECT_EQ(vertical->value(), 0);
     EXPECT_EQ(horizontal->value(), 0);
 }
@@ -112,7 +113,7 @@ TEST_F(Console, ShowingTheConsoleKeepsTheViewTheLogChose) {
 // it must read and sit exactly as the lines one by one would have.
 TEST_F(Console, LinesLoggedBeforeTheConsoleIsBuiltReadAsLogged) {
     StartEditor();
-    ASSERT_EQ(formPrint.built(), nullptr);
+    ASSERT_EQ(consoleWindow.built(), nullptr);
     QStringList logged;
     for (int i = 0; i < 200; ++i) {
         logged << QString::number(i);
@@ -128,18 +129,18 @@ TEST_F(Console, LinesLoggedBeforeTheConsoleIsBuiltReadAsLogged) {
             logged << QStringLiteral("received Byte: 7") << QString();
         }
     }
-    formPrint->show();
+    consoleWindow->show();
     EXPECT_EQ(ConsoleLines(), logged);
     // The view went down with the lines that scroll, and stayed there for
     // the direct lines after them, which are below it.
-    QScrollBar* vertical = formPrint->Memo1->verticalScrollBar();
+    QScrollBar* vertical = consoleWindow->logView->verticalScrollBar();
     EXPECT_GE(vertical->value(), 190);
     EXPECT_LT(vertical->value(), vertical->maximum());
 }
 
 TEST_F(Console, UpOnAnEmptyLogDoesNothing) {
     StartEditor();
-    formPrint->btnScrollTop->click();
+    consoleWindow->scrollTopButton->click();
     EXPECT_TRUE(ConsoleLines().isEmpty());
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }

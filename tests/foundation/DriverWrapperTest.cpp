@@ -1,4 +1,4 @@
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "tests/support/EditorFixture.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "platform/ErrorReport.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/QtDialogs.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "tests/support/EditorFixture.h"
 #include "tests/support/NamedPipe.h"
+#include "ui/QtDialogs.h"
 
 namespace {
 

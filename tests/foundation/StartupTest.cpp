@@ -8,17 +8,17 @@
 #include <QPushButton>
 
 #include "app/EditorApp.h"
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
-#include "device/D2XXUnit.h"
-#include "effects/TformFXsettings.h"
-#include "effects/TformNoteTrackingFilter.h"
-#include "firmware/TformFirmwareUpgrade.h"
-#include "library/tformFXInfo.h"
+#include "device/DriverCalls.h"
 #include "platform/Files.h"
 #include "platform/Network.h"
 #include "tests/support/EditorFixture.h"
 #include "tests/support/ProcessState.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST_P(StartupListing, FillsLabelSerialMenuAndSelection) {
     const ListingCase& c = GetParam();
     for (const auto& [serial, description] : c.devices) AddPedal(serial, description);
     StartEditor();
-    EXPECT_EQ(formMain->lblDeviceName->text(), c.label);
-    EXPECT_EQ(formMain->menuSerialNumber->text(), c.serialMenu);
+    EXPECT_EQ(mainWindow->deviceLabel->text(), c.label);
+    EXPECT_EQ(mainWindow->serialNumberAction->text(), c.serialMenu);
     EXPECT_EQ(DeviceSerialNumber, c.selectedSerial);
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
@@ -78,11 +78,11 @@ TEST_F(EditorFixture, WindowsAreCreatedWithTheirCaptionsAndOnlyTheMainWindowShow
         QSize client;
     };
     const Expected windows[] = {
-        {formFirmwareUpgrade, "formFirmwareUpgrade", "Firmware Upgrade", {196, 141}},
-        {formPrint, "formPrint", "Debug Console", {507, 652}},
-        {formFXInfo, "formFXInfo", "Form1", {335, 480}},
-        {formFXsettings, "formFXsettings", "Form1", {333, 621}},
-        {formNoteTrackingFilter, "formNoteTrackingFilter", "Note Cut", {222, 115}},
+        {firmwareUpgradeWindow, "firmwareUpgradeWindow", "Firmware Upgrade", {196, 141}},
+        {consoleWindow, "consoleWindow", "Debug Console", {507, 652}},
+        {algorithmInfoWindow, "algorithmInfoWindow", "Form1", {335, 480}},
+        {settingsWindow, "settingsWindow", "Form1", {333, 621}},
+        {noteCutWindow, "noteCutWindow", "Note Cut", {222, 115}},
     };
     for (const auto& w : windows) {
         ASSERT_NE(w.window, nullptr) << w.name;
@@ -91,12 +91,12 @@ TEST_F(EditorFixture, WindowsAreCreatedWithTheirCaptionsAndOnlyTheMainWindowShow
         EXPECT_EQ(w.window->size(), w.client) << w.name;
         EXPECT_FALSE(w.window->isVisible()) << w.name;
     }
-    EXPECT_TRUE(formMain->isVisible());
-    EXPECT_EQ(formMain->windowTitle(), QStringLiteral("Quendle Editor"));
-    EXPECT_EQ(formMain->centralWidget()->size(), QSize(354, 244));
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(mainWindow->windowTitle(), QStringLiteral("Quendle Editor"));
+    EXPECT_EQ(mainWindow->centralWidget()->size(), QSize(354, 244));
     // Fixed size: no resizing, no maximising.
-    EXPECT_EQ(formMain->minimumSize(), formMain->maximumSize());
-    EXPECT_FALSE(formMain->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(mainWindow->minimumSize(), mainWindow->maximumSize());
+    EXPECT_FALSE(mainWindow->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
 TEST_F(EditorFixture, MainWindowStartsWithItsCaptionsAndDisabledDeviceButtons) {
@@ -106,28 +106,29 @@ TEST_F(EditorFixture, MainWindowStartsWithItsCaptionsAndDisabledDeviceButtons) {
         const ScopedEnvironment site("QUENDLE_MAKER_SITE", "https://maker.example");
         StartEditor();
     }
-    for (QPushButton* b : {formMain->btnRequest, formMain->btnAssign, formMain->btnSaveParameters,
-                           formMain->btnUpload, formMain->btnOpenEffect,
-                           formMain->btnSetFootswitchMode, formMain->btnSetTuning})
+    for (QPushButton* b :
+         {mainWindow->requestButton, mainWindow->assignButton, mainWindow->saveParametersButton,
+          mainWindow->uploadButton, mainWindow->openEffectButton,
+          mainWindow->setFootswitchModeButton, mainWindow->setTuningButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_EQ(formMain->btnUpload->text(), "Upload Selected");
-    EXPECT_EQ(formMain->lblStatus->text(), "Status: ");
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: ");
-    EXPECT_FALSE(formMain->btnGetFXInfo->isVisible());
-    EXPECT_FALSE(formMain->btnGetFXInfo->isEnabled());
-    EXPECT_FALSE(formMain->btnOpenEffect->isVisible());
-    EXPECT_FALSE(formMain->chkFirmwareUpgradeMode->isVisible());
-    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
-    EXPECT_FALSE(formMain->menuSavePreset->isEnabled());
-    EXPECT_FALSE(formMain->menuLoadIR->isVisible());
-    EXPECT_FALSE(formMain->menuDisconnect->isEnabled());
-    EXPECT_FALSE(formMain->menuStartFirmwareUpgrade->isEnabled());
-    EXPECT_FALSE(formMain->menuEnableAllParameters->isVisible());
-    EXPECT_EQ(formMain->menuNewAppVersion->text(), "New version available:");
+    EXPECT_EQ(mainWindow->uploadButton->text(), "Upload Selected");
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Status: ");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: ");
+    EXPECT_FALSE(mainWindow->algorithmInfoButton->isVisible());
+    EXPECT_FALSE(mainWindow->algorithmInfoButton->isEnabled());
+    EXPECT_FALSE(mainWindow->openEffectButton->isVisible());
+    EXPECT_FALSE(mainWindow->upgradeModeCheck->isVisible());
+    EXPECT_FALSE(mainWindow->loadPresetAction->isEnabled());
+    EXPECT_FALSE(mainWindow->savePresetAction->isEnabled());
+    EXPECT_FALSE(mainWindow->loadImpulseResponseAction->isVisible());
+    EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
+    EXPECT_FALSE(mainWindow->startUpgradeAction->isEnabled());
+    EXPECT_FALSE(mainWindow->enableAllParametersAction->isVisible());
+    EXPECT_EQ(mainWindow->newAppVersionAction->text(), "New version available:");
     // The version from the build: two spaces after the colon.
     EXPECT_EQ(CurrentVersion,
               QStringLiteral("%1.%2").arg(QUENDLE_VERSION_MAJOR).arg(QUENDLE_VERSION_MINOR));
-    EXPECT_EQ(formMain->menuAppVersion->text(),
+    EXPECT_EQ(mainWindow->appVersionAction->text(),
               QStringLiteral("Editor Version:  ") + CurrentVersion);
     EXPECT_EQ(BaudRate, 115200u);
     EXPECT_EQ(WordLength, 8);
@@ -152,7 +153,7 @@ TEST_F(EditorFixture, FolderThatCannotBeCreatedIsReportedAndStartGoesOn) {
     EXPECT_TRUE(dialogs->messages[0].startsWith("Error creating folder: "));
     EXPECT_TRUE(dialogs->messages[1].startsWith("Error creating subfolder: "));
     EXPECT_GT(dialogs->messages[0].size(), QString("Error creating folder: ").size());
-    EXPECT_TRUE(formMain->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
     EXPECT_TRUE(QFileInfo(documents.filePath("VORKEL")).isFile());
 }
 
@@ -172,8 +173,8 @@ TEST_F(EditorFixture, SupportOpensTheContactPage) {
     platform::InstallNetwork(std::move(network));
     const ScopedEnvironment site("QUENDLE_MAKER_SITE", "https://maker.example");
     StartEditor();
-    ASSERT_TRUE(formMain->menuSupport->isEnabled());
-    formMain->menuSupport->trigger();
+    ASSERT_TRUE(mainWindow->supportAction->isEnabled());
+    mainWindow->supportAction->trigger();
     ASSERT_EQ(recorder->opened.size(), 1);
     EXPECT_EQ(recorder->opened[0], QUrl(QStringLiteral("https://maker.example/contact-us/")));
 }
@@ -210,8 +211,8 @@ TEST(EditorOptions, SimulatedPedalAndPortsAreRead) {
 TEST_F(EditorFixture, SimulatedPedalIsListedAsThePedal) {
     InstallDriverFor(ParseEditorOptions({"quendle-editor", "--simulated-pedal"}));
     StartEditor();
-    EXPECT_EQ(formMain->lblDeviceName->text(), "Quendle MK3");
-    EXPECT_EQ(formMain->menuSerialNumber->text(), "Serial Number: QMK3SIM1");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3");
+    EXPECT_EQ(mainWindow->serialNumberAction->text(), "Serial Number: QMK3SIM1");
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 
@@ -224,11 +225,11 @@ namespace {
 TEST_F(EditorFixture, SimulatedPedalReachesItsBootloaderInUpgradeMode) {
     InstallDriverFor(ParseEditorOptions({"quendle-editor", "--simulated-pedal"}));
     StartEditor();
-    formMain->menuFirmwareUpgradeMode->trigger();
-    formMain->menuConnect->trigger();
+    mainWindow->upgradeModeAction->trigger();
+    mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages,
               QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
-    EXPECT_TRUE(formMain->menuStartFirmwareUpgrade->isEnabled());
+    EXPECT_TRUE(mainWindow->startUpgradeAction->isEnabled());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "platform/Style.h"
+#include "ui/Style.h"
 
 namespace {
 

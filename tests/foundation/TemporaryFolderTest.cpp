@@ -15,11 +15,11 @@
 #include <unistd.h>
 
 #include "app/EditorApp.h"
-#include "app/TformMain.h"
-#include "library/tformFXInfo.h"
 #include "platform/Errors.h"
 #include "tests/support/EditorFixture.h"
 #include "tests/support/ProcessState.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -53,15 +53,15 @@ TEST_F(TemporaryFolder, IsMadeForTheFirstPageOnlyAndRemovedAtTheEnd) {
     StartEditor();
     EXPECT_EQ(Left(), QStringList{});
     // The window itself needs no folder.
-    ASSERT_NE(formFXInfo->WebBrowser1, nullptr);
+    ASSERT_NE(algorithmInfoWindow->infoBrowser, nullptr);
     EXPECT_EQ(Left(), QStringList{});
 
-    const QUrl first = formFXInfo->WriteInformationPage(kAlgorithm);
+    const QUrl first = algorithmInfoWindow->WriteInformationPage(kAlgorithm);
     const QString folder = FolderOf(first);
     EXPECT_TRUE(QFileInfo(first.toLocalFile()).isFile());
     EXPECT_EQ(Left(), QStringList{QFileInfo(folder).fileName()});
     // A second page goes into the same folder.
-    EXPECT_EQ(FolderOf(formFXInfo->WriteInformationPage(kAlgorithm)), folder);
+    EXPECT_EQ(FolderOf(algorithmInfoWindow->WriteInformationPage(kAlgorithm)), folder);
     EXPECT_EQ(Left().size(), 1);
 
     DestroyWindows();
@@ -75,18 +75,18 @@ TEST_F(TemporaryFolder, IsMadeForTheFirstPageOnlyAndRemovedAtTheEnd) {
 // be written says so and leaves the window as it was.
 TEST_F(TemporaryFolder, APageIsShownAfterItsFolderWasRemovedAndAnUnwritableOneIsReported) {
     StartEditor();
-    const QString removed = FolderOf(formFXInfo->WriteInformationPage(kAlgorithm));
+    const QString removed = FolderOf(algorithmInfoWindow->WriteInformationPage(kAlgorithm));
     ASSERT_TRUE(QDir(removed).removeRecursively());
 
-    QListWidget* list = formMain->lstEffects;
+    QListWidget* list = mainWindow->algorithmList;
     ASSERT_GT(list->count(), 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(0)).center());
     ASSERT_EQ(list->item(0)->text(), kAlgorithm);
-    formMain->btnGetFXInfoClick();
-    const QUrl shown = formFXInfo->WebBrowser1->source();
+    mainWindow->onAlgorithmInfoClicked();
+    const QUrl shown = algorithmInfoWindow->infoBrowser->source();
     EXPECT_TRUE(QFileInfo(shown.toLocalFile()).isFile()) << shown.toString().toStdString();
-    EXPECT_FALSE(formFXInfo->WebBrowser1->toPlainText().isEmpty());
+    EXPECT_FALSE(algorithmInfoWindow->infoBrowser->toPlainText().isEmpty());
     EXPECT_EQ(Left().size(), 1);
     DestroyWindows();
     EXPECT_EQ(Left(), QStringList{});
@@ -97,8 +97,8 @@ TEST_F(TemporaryFolder, APageIsShownAfterItsFolderWasRemovedAndAnUnwritableOneIs
     QFile blocker(tmp.path());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(formFXInfo->WriteInformationPage(kAlgorithm), platform::EditorError);
-    EXPECT_FALSE(formFXInfo->isVisible());
+    EXPECT_THROW(algorithmInfoWindow->WriteInformationPage(kAlgorithm), platform::EditorError);
+    EXPECT_FALSE(algorithmInfoWindow->isVisible());
     ASSERT_TRUE(QFile::remove(tmp.path()));
     ASSERT_TRUE(QDir().mkpath(tmp.path()));
 }
@@ -123,7 +123,7 @@ TEST_P(EndedBySignal, QuitsCleanlyAndLeavesNoFolder) {
     });
     QElapsedTimer clock;
     const int result = RunWindows(options, [&] {
-        folder = FolderOf(formFXInfo->WriteInformationPage(kAlgorithm));
+        folder = FolderOf(algorithmInfoWindow->WriteInformationPage(kAlgorithm));
         EXPECT_TRUE(QFileInfo(folder).isDir());
         safety.start(10000);
         clock.start();
@@ -132,7 +132,7 @@ TEST_P(EndedBySignal, QuitsCleanlyAndLeavesNoFolder) {
     EXPECT_FALSE(safetyFired);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(formMain, nullptr);
+    EXPECT_EQ(mainWindow, nullptr);
     EXPECT_FALSE(folder.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(Left(), QStringList{});

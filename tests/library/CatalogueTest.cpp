@@ -1,13 +1,13 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/TformMain.h"
-#include "effects/TformFXsettings.h"
 #include "library/Catalogue.h"
 #include "platform/Errors.h"
 #include "platform/Resources.h"
 #include "tests/support/EditorFixture.h"
 #include "tests/support/ProcessState.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(Catalogue, MissingResourceThrowsAndKeepsTheLines) {
 
 TEST_F(EditorFixture, CatalogueFillsTheAlgorithmListAtStartWithNothingSelected) {
     StartEditor();
-    QListWidget* list = formMain->lstEffects;
+    QListWidget* list = mainWindow->algorithmList;
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Quendle MK3 0008"));
     EXPECT_TRUE(list->selectedItems().isEmpty());
@@ -82,7 +82,7 @@ TEST_P(AlgorithmListKeys, MoveOneItemPerPressAndLogIt) {
     const KeyCase& c = GetParam();
     platform::RegisterResource(QStringLiteral("OCTAVE"), "A1\r\nB2\r\nC3\r\nD4\r\nE5\r\n");
     StartEditor();
-    QListWidget* list = formMain->lstEffects;
+    QListWidget* list = mainWindow->algorithmList;
     ASSERT_EQ(list->count(), 5);
     list->setFocus();
     if (c.startRow >= 0) list->setCurrentRow(c.startRow);
@@ -96,7 +96,7 @@ TEST_P(AlgorithmListKeys, MoveOneItemPerPressAndLogIt) {
     EXPECT_EQ(NewConsoleLines(), c.log);
     // Keys only move the selection: no algorithm is chosen, no window opens.
     EXPECT_EQ(SelectedAlgorithmName, chosen);
-    EXPECT_FALSE(formFXsettings->isVisible());
+    EXPECT_FALSE(settingsWindow->isVisible());
 }
 
 const QString kUp = QStringLiteral("arrow up pressed");
@@ -123,16 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditorFixture, KeysKeepTheAlgorithmChosenByTheLastClick) {
     platform::RegisterResource(QStringLiteral("OCTAVE"), "Quendle MK3 0008\r\nOther\r\n");
     StartEditor();
-    QListWidget* list = formMain->lstEffects;
+    QListWidget* list = mainWindow->algorithmList;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(0)).center());
     ASSERT_EQ(SelectedAlgorithmName, QStringLiteral("Quendle MK3 0008"));
-    ASSERT_TRUE(formFXsettings->isVisible());
-    const QString title = formFXsettings->windowTitle();
+    ASSERT_TRUE(settingsWindow->isVisible());
+    const QString title = settingsWindow->windowTitle();
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(SelectedAlgorithmName, QStringLiteral("Quendle MK3 0008"));
-    EXPECT_EQ(formFXsettings->windowTitle(), title);
+    EXPECT_EQ(settingsWindow->windowTitle(), title);
 }
 
 }  // namespace

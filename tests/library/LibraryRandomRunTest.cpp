@@ -56,17 +56,17 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/TformPrint.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "effects/TformNoteTrackingFilter.h"
 #include "library/Catalogue.h"
 #include "library/PresetFile.h"
-#include "library/tformFXInfo.h"
 #include "platform/Resources.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "tests/support/NamedPipe.h"
 #include "tests/support/RandomRun.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/NoteCutWindow.h"
 
 namespace {
 
@@ -278,36 +278,37 @@ protected:
                     15,
                     [this] {
                         dialogs->answers.push_front(platform::Answer::Yes);
-                        QTest::mouseClick(formMain->btnUpload, Qt::LeftButton);
+                        QTest::mouseClick(mainWindow->uploadButton, Qt::LeftButton);
                     },
                     "Upload");
                 break;
             case 1:
                 during_.Arm(
-                    15, [] { QTest::mouseClick(formMain->btnRequest, Qt::LeftButton); }, "Request");
+                    15, [] { QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton); },
+                    "Request");
                 break;
             case 2: {
                 const int channel = Pick(17);
                 during_.Arm(
-                    15, [channel] { formMain->menuMIDIchannel->actions()[channel]->trigger(); },
+                    15, [channel] { mainWindow->midiChannelMenu->actions()[channel]->trigger(); },
                     "MIDI " + std::to_string(channel));
                 break;
             }
             case 3:
                 during_.Arm(
-                    15, [] { formNoteTrackingFilter->btnSave->click(); }, "note cut Save");
+                    15, [] { noteCutWindow->saveButton->click(); }, "note cut Save");
                 break;
             case 4:
                 during_.Arm(
-                    15, [] { formPrint->btnReadEEPROM->click(); }, "Read E2P");
+                    15, [] { consoleWindow->readEepromButton->click(); }, "Read E2P");
                 break;
             case 5:
                 during_.Arm(
                     15,
                     [] {
-                        formPrint->edtAddress->setText("0010");
-                        formPrint->edtData->setText("0000007F");
-                        formPrint->btnSend->click();
+                        consoleWindow->addressEdit->setText("0010");
+                        consoleWindow->dataEdit->setText("0000007F");
+                        consoleWindow->sendButton->click();
                     },
                     "raw Send");
                 break;
@@ -320,18 +321,18 @@ protected:
                     15,
                     [this] {
                         dialogs->fileNames.push_front(PresetFolder() + "/Good.txt");
-                        formMain->menuLoadPreset->trigger();
+                        mainWindow->loadPresetAction->trigger();
                     },
                     "Load Preset");
                 break;
             default:
                 during_.Arm(
-                    15, [] { formMain->menuDisconnect->trigger(); }, "Disconnect");
+                    15, [] { mainWindow->disconnectAction->trigger(); }, "Disconnect");
         }
     }
 
     void ClickRow(int row) {
-        QListWidget* list = formMain->lstEffects;
+        QListWidget* list = mainWindow->algorithmList;
         if (QListWidgetItem* item = list->item(row))
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                               list->visualItemRect(item).center());
@@ -340,13 +341,13 @@ protected:
     void SelectAlgorithm(Step& step) {
         const int row = Pick(3);
         step.what = std::string("select ") + kAlgorithms[row];
-        if (!formMain->lstEffects->item(row)) step.what += " (not listed)";
+        if (!mainWindow->algorithmList->item(row)) step.what += " (not listed)";
         ClickRow(row);
     }
 
     void Upload(Step& step) {
         step.what = "Upload Selected";
-        if (!Usable(formMain->btnUpload)) {
+        if (!Usable(mainWindow->uploadButton)) {
             step.what += " (disabled)";
             return;
         }
@@ -362,18 +363,18 @@ protected:
         } else if (!no && ArmAnswerFault(step) && Chance(60)) {
             ClickMeanwhile();
         }
-        QTest::mouseClick(formMain->btnUpload, Qt::LeftButton);
+        QTest::mouseClick(mainWindow->uploadButton, Qt::LeftButton);
     }
 
     void Request(Step& step) {
         step.what = "Request";
-        if (!Usable(formMain->btnRequest)) {
+        if (!Usable(mainWindow->requestButton)) {
             step.what += " (disabled)";
             return;
         }
         step.request = true;
         if (ArmAnswerFault(step) && Chance(60)) ClickMeanwhile();
-        QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+        QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     }
 
     void OpenEffectOrInfo(Step& step) {
@@ -382,37 +383,37 @@ protected:
         if (Chance(50)) {
             step.what = "Open FX";
             MaybeFailNextWrite(step);
-            if (formMain->btnOpenEffect->isEnabled())
-                formMain->btnOpenEffect->click();
+            if (mainWindow->openEffectButton->isEnabled())
+                mainWindow->openEffectButton->click();
             else
                 step.what += " (disabled)";
             return;
         }
-        if (formFXInfo.built() && formFXInfo->isVisible() && Chance(40)) {
+        if (algorithmInfoWindow.built() && algorithmInfoWindow->isVisible() && Chance(40)) {
             step.what = "close the information window";
-            formFXInfo->close();
+            algorithmInfoWindow->close();
             return;
         }
         step.what = "Get FX Info";
-        if (formMain->btnGetFXInfo->isEnabled())
-            formMain->btnGetFXInfo->click();
+        if (mainWindow->algorithmInfoButton->isEnabled())
+            mainWindow->algorithmInfoButton->click();
         else
             step.what += " (disabled)";
     }
 
     void MidiChannel(Step& step) {
         const int channel = Pick(17);
-        QAction* item = formMain->menuMIDIchannel->actions()[channel];
+        QAction* item = mainWindow->midiChannelMenu->actions()[channel];
         step.what = "MIDI channel " + item->text().toStdString();
         MaybeFailNextWrite(step);
         item->trigger();
     }
 
     void NoteCut(Step& step) {
-        TformNoteTrackingFilter* w = formNoteTrackingFilter.built();
+        NoteCutWindow* w = noteCutWindow.built();
         if (!w || !w->isVisible()) {
             step.what = "Settings > Note Cut";
-            formMain->menuNoteCut->trigger();
+            mainWindow->noteCutAction->trigger();
             return;
         }
         switch (Pick(4)) {
@@ -434,15 +435,15 @@ protected:
                 step.what = "note cut Save";
                 step.noteCutSaved = true;
                 MaybeFailNextWrite(step);
-                w->btnSave->click();
+                w->saveButton->click();
         }
     }
 
     void ConsoleTool(Step& step) {
-        TformPrint* w = formPrint.built();
+        ConsoleWindow* w = consoleWindow.built();
         if (!w || !w->isVisible()) {
             step.what = "Ctrl+Shift+P";
-            QTest::keyClick(formMain, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(mainWindow, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
             return;
         }
         const int tool = Pick(6);
@@ -466,24 +467,24 @@ protected:
                 default:
                     break;
             }
-            w->edtStartAddress->setText(start);
-            w->edtEndAddress->setText(end);
+            w->startAddressEdit->setText(start);
+            w->endAddressEdit->setText(end);
             const bool read = tool != 0;
             step.what = std::string(read ? "Read E2P " : "Erase EEPROM ") + start.toStdString() +
                         ".." + end.toStdString();
             if (read && !step.oneBox && ArmAnswerFault(step) && Chance(60)) ClickMeanwhile();
             if (!read) MaybeFailNextWrite(step);
-            (read ? w->btnReadEEPROM : w->btnEraseEeprom)->click();
+            (read ? w->readEepromButton : w->eraseEepromButton)->click();
         } else if (tool <= 4) {
             const bool good = Chance(60);
             const QString address = good ? "0010" : (Chance(50) ? "10" : "00G0");
             const QString data = good ? "0000007F" : (Chance(50) ? "7F" : "0000007F");
             step.oneBox = !good;
-            w->edtAddress->setText(address);
-            w->edtData->setText(data);
+            w->addressEdit->setText(address);
+            w->dataEdit->setText(data);
             step.what = "raw Send " + address.toStdString() + " " + data.toStdString();
             MaybeFailNextWrite(step);
-            w->btnSend->click();
+            w->sendButton->click();
         } else {
             step.what = "close the console";
             w->close();
@@ -493,18 +494,18 @@ protected:
     void Preset(Step& step) {
         if (Chance(50)) {
             step.what = "Save Preset";
-            if (!formMain->menuSavePreset->isEnabled()) {
+            if (!mainWindow->savePresetAction->isEnabled()) {
                 step.what += " (disabled)";
                 return;
             }
             const QString path = PathToSave(PresetFolder() + "/Saved.txt", step);
             step.what += " to " + QFileInfo(path).fileName().toStdString();
             dialogs->fileNames.push_back(path);
-            formMain->menuSavePreset->trigger();
+            mainWindow->savePresetAction->trigger();
             return;
         }
         step.what = "Load Preset";
-        if (!formMain->menuLoadPreset->isEnabled()) {
+        if (!mainWindow->loadPresetAction->isEnabled()) {
             step.what += " (disabled)";
             return;
         }
@@ -515,25 +516,25 @@ protected:
         step.what += " " + QFileInfo(path).fileName().toStdString();
         dialogs->fileNames.push_back(path);
         MaybeFailNextWrite(step);
-        formMain->menuLoadPreset->trigger();
+        mainWindow->loadPresetAction->trigger();
     }
 
     void BackUpOrRestore(Step& step) {
         const QString backup = Docs("VORKEL/Quendle MK3/backup.json");
         if (Chance(45)) {
             step.what = "Back Up Pedal";
-            if (!formMain->menuBackUpPedal->isEnabled()) {
+            if (!mainWindow->backUpPedalAction->isEnabled()) {
                 step.what += " (disabled)";
                 return;
             }
             const QString path = PathToSave(backup, step);
             step.what += " to " + QFileInfo(path).fileName().toStdString();
             dialogs->fileNames.push_back(path);
-            formMain->menuBackUpPedal->trigger();
+            mainWindow->backUpPedalAction->trigger();
             return;
         }
         step.what = "Restore Pedal";
-        if (!formMain->menuRestorePedal->isEnabled()) {
+        if (!mainWindow->restorePedalAction->isEnabled()) {
             step.what += " (disabled)";
             return;
         }
@@ -546,7 +547,7 @@ protected:
             step.what += no ? " [No]" : " [Yes]";
             MaybeFailNextWrite(step);
         }
-        formMain->menuRestorePedal->trigger();
+        mainWindow->restorePedalAction->trigger();
     }
 
     void Connect(Step& step) {
@@ -554,7 +555,7 @@ protected:
         if (Unplugged()) {
             // The editor may not have noticed yet: the player disconnects.
             step.what = "plug back in, " + step.what;
-            if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+            if (mainWindow->disconnectAction->isEnabled()) mainWindow->disconnectAction->trigger();
             driver->PlugIn(0);
         }
         if (!FirmwareUpgradeMode && Pedal().InBootloader()) {
@@ -569,14 +570,14 @@ protected:
             step.what += " after switching the pedal, which awaits an image, off and on";
             Pedal().PlugIn();
         }
-        formMain->menuScan->trigger();
-        if (formMain->menuConnect->isEnabled()) formMain->menuConnect->trigger();
+        mainWindow->scanAction->trigger();
+        if (mainWindow->connectAction->isEnabled()) mainWindow->connectAction->trigger();
     }
 
     void WindowsAndConnection(Step& step) {
         switch (Pick(6)) {
             case 0: {
-                TformFXsettings* w = formFXsettings.built();
+                SettingsWindow* w = settingsWindow.built();
                 if (w && w->isVisible()) {
                     step.what = "close the settings window";
                     w->close();
@@ -587,8 +588,8 @@ protected:
             }
             case 1:
                 step.what = "Disconnect";
-                if (formMain->menuDisconnect->isEnabled())
-                    formMain->menuDisconnect->trigger();
+                if (mainWindow->disconnectAction->isEnabled())
+                    mainWindow->disconnectAction->trigger();
                 else
                     step.what += " (disabled)";
                 return;
@@ -598,7 +599,7 @@ protected:
                 return;
             case 3:
                 step.what = "Upgrade Mode";
-                formMain->menuFirmwareUpgradeMode->trigger();
+                mainWindow->upgradeModeAction->trigger();
                 step.what += FirmwareUpgradeMode ? " on" : " off";
                 return;
             default:
@@ -611,14 +612,14 @@ protected:
         // Upgrade Mode is a detour: the player soon leaves it again.
         if (FirmwareUpgradeMode && Chance(20)) {
             step.what = "Upgrade Mode off";
-            formMain->menuFirmwareUpgradeMode->trigger();
+            mainWindow->upgradeModeAction->trigger();
             return step;
         }
         // Told to, the player soon switches the pedal off and on and
         // connects again (Connect does the switching).
         if (Open() && PedalLink::Instance().AwaitsImage() && Chance(25)) {
             step.what = "Disconnect";
-            formMain->menuDisconnect->trigger();
+            mainWindow->disconnectAction->trigger();
             step.what += ", ";
             Step again;
             Connect(again);
@@ -658,9 +659,9 @@ protected:
 
     void Violation(const std::string& what) { run_.Fail(stepNumber_, what); }
 
-    static std::array<QCheckBox*, 8> NoteBoxes(TformNoteTrackingFilter& w) {
-        return {w.chkA2,       w.chkAdiesis2, w.chkB2,       w.chkC3,
-                w.chkCdiesis3, w.chkD3,       w.chkDdiesis3, w.chkE3};
+    static std::array<QCheckBox*, 8> NoteBoxes(NoteCutWindow& w) {
+        return {w.noteA2Check,      w.noteASharp2Check, w.noteB2Check,      w.noteC3Check,
+                w.noteCSharp3Check, w.noteD3Check,      w.noteDSharp3Check, w.noteE3Check};
     }
 
     static QString Hex(const sim::Bytes& bytes, std::size_t max = 8) {
@@ -708,35 +709,37 @@ protected:
     }
 
     void CheckControls() {
-        TformMain& m = *formMain;
+        MainWindow& m = *mainWindow;
         const bool open = Open();
         if (PedalLink::Instance().IsBusy()) Violation("the link is still busy after the step");
-        if (m.menuDisconnect->isEnabled() != open || m.menuConnect->isEnabled() == open ||
-            m.menuScan->isEnabled() == open)
+        if (m.disconnectAction->isEnabled() != open || m.connectAction->isEnabled() == open ||
+            m.scanAction->isEnabled() == open)
             Violation(std::string("Connect/Disconnect do not follow the link, which is ") +
                       (open ? "open" : "closed"));
-        for (QPushButton* b : {m.btnRequest, m.btnUpload, m.btnOpenEffect, m.btnAssign,
-                               m.btnSaveParameters, m.btnSetFootswitchMode, m.btnSetTuning})
+        for (QPushButton* b :
+             {m.requestButton, m.uploadButton, m.openEffectButton, m.assignButton,
+              m.saveParametersButton, m.setFootswitchModeButton, m.setTuningButton})
             if (!open && b->isEnabled())
                 Violation(b->objectName().toStdString() + " enabled without a connection");
         const bool awaitsImage = PedalLink::Instance().AwaitsImage();
         if (open && !BootloaderConnected && !awaitsImage &&
-            (!m.btnRequest->isEnabled() || !m.btnUpload->isEnabled()))
+            (!m.requestButton->isEnabled() || !m.uploadButton->isEnabled()))
             Violation("Request or Upload off while connected to the running pedal");
-        if (open && awaitsImage && (m.btnRequest->isEnabled() || m.btnUpload->isEnabled()))
+        if (open && awaitsImage && (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload on while the pedal awaits an image");
-        if (open && BootloaderConnected && (m.btnRequest->isEnabled() || m.btnUpload->isEnabled()))
+        if (open && BootloaderConnected &&
+            (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload on while connected to the bootloader");
         const bool takes = PedalTakesSettings();
-        if (m.menuLoadPreset->isEnabled() != takes || m.menuRestorePedal->isEnabled() != takes)
+        if (m.loadPresetAction->isEnabled() != takes || m.restorePedalAction->isEnabled() != takes)
             Violation(std::string("Load Preset or Restore ") + (takes ? "off" : "on") +
                       " while the pedal " + (takes ? "takes" : "takes no") + " settings");
         // A window that is not shown takes the state when it is (a click on an
         // algorithm whose image is missing builds it and stops before that).
-        TformFXsettings* w = formFXsettings.built();
+        SettingsWindow* w = settingsWindow.built();
         if (w && w->isVisible())
-            for (QWidget* c : std::initializer_list<QWidget*>{w->dialInputLevel, w->dialClipWave,
-                                                              w->chkDominantNoteCut})
+            for (QWidget* c : std::initializer_list<QWidget*>{w->inputLevelDial, w->waveClipDial,
+                                                              w->dominantNotesCutCheck})
                 if (c->isEnabled() != takes)
                     Violation(c->objectName().toStdString() + (takes ? " off" : " on") +
                               " while the pedal " + (takes ? "takes" : "takes no") + " settings");
@@ -744,7 +747,7 @@ protected:
 
     void CheckMidiTick() {
         QAction* ticked = nullptr;
-        for (QAction* a : formMain->menuMIDIchannel->actions())
+        for (QAction* a : mainWindow->midiChannelMenu->actions())
             if (a->isChecked()) ticked = a;
         if (!midiSent_) {
             if (ticked) Violation("channel " + ticked->text().toStdString() + " ticked, none sent");
@@ -759,7 +762,7 @@ protected:
     }
 
     void CheckNoteCut(const Step& step, std::size_t writesFrom) {
-        TformNoteTrackingFilter* w = formNoteTrackingFilter.built();
+        NoteCutWindow* w = noteCutWindow.built();
         if (!w) return;
         int checked = 0;
         std::vector<std::uint8_t> codes;
@@ -791,7 +794,7 @@ protected:
     }
 
     void CheckUpload(const Step& step, const QString& statusBefore, std::size_t uploadsBefore) {
-        const QString status = formMain->lblStatus->text();
+        const QString status = mainWindow->statusLabel->text();
         const bool delivered = Pedal().UploadCount() > uploadsBefore;
         if (!step.upload) {
             if (status == kUploadComplete && statusBefore != kUploadComplete)
@@ -872,7 +875,7 @@ protected:
     // After a whole Request the model and the main window name what the
     // pedal runs; the algorithm list marks the one the editor works with.
     void CheckIdentity(const Step& step, const QStringList& console) {
-        QListWidget* list = formMain->lstEffects;
+        QListWidget* list = mainWindow->algorithmList;
         const QList<QListWidgetItem*> selected = list->selectedItems();
         if (!selected.isEmpty() && selected.first()->text() != SelectedAlgorithmName)
             Violation("the list marks " + selected.first()->text().toStdString() +
@@ -887,9 +890,9 @@ protected:
         const QString shown =
             QStringLiteral("Firmware Version: ") +
             QStringLiteral("%1").arg(Pedal().FirmwareVersion(), 2, 16, QLatin1Char('0')).toUpper();
-        if (formMain->lblFirmwareVersion->text() != shown)
+        if (mainWindow->firmwareVersionLabel->text() != shown)
             Violation("after a whole Request the main window shows '" +
-                      formMain->lblFirmwareVersion->text().toStdString() + "'");
+                      mainWindow->firmwareVersionLabel->text().toStdString() + "'");
     }
 
     void Run() {
@@ -904,7 +907,7 @@ protected:
             const std::size_t unrecognisedBefore = Pedal().Unrecognised().size();
             const std::size_t uploadsBefore = Pedal().UploadCount();
             const std::size_t commandsBefore = Pedal().Commands().size();
-            const QString statusBefore = formMain->lblStatus->text();
+            const QString statusBefore = mainWindow->statusLabel->text();
             const std::vector<std::uint32_t> valuesBefore = ModelValues();
             during_.Begin();
 

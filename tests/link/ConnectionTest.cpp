@@ -10,15 +10,15 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
-#include "effects/TformNoteTrackingFilter.h"
 #include "tests/link/LinkSupport.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
         StartEditor();
         console =
             std::make_unique<ConsoleRecorder>([](const QString& line, platform::Scroll scroll) {
-                if (formPrint) formPrint->AddLine(line, scroll == platform::Scroll::ToEnd);
+                if (consoleWindow) consoleWindow->AddLine(line, scroll == platform::Scroll::ToEnd);
             });
     }
 
@@ -57,18 +57,18 @@ protected:
     // are enabled now.
     static QString EnabledControls() {
         const std::pair<const char*, bool> controls[] = {
-            {"Upload", formMain->btnUpload->isEnabled()},
-            {"Request", formMain->btnRequest->isEnabled()},
-            {"OpenFX", formMain->btnOpenEffect->isEnabled()},
-            {"Assign", formMain->btnAssign->isEnabled()},
-            {"SaveParameters", formMain->btnSaveParameters->isEnabled()},
-            {"SetFootswitchMode", formMain->btnSetFootswitchMode->isEnabled()},
-            {"SetTuning", formMain->btnSetTuning->isEnabled()},
-            {"UpgradeModeBox", formMain->chkFirmwareUpgradeMode->isEnabled()},
-            {"Scan", formMain->menuScan->isEnabled()},
-            {"Connect", formMain->menuConnect->isEnabled()},
-            {"Disconnect", formMain->menuDisconnect->isEnabled()},
-            {"StartFirmwareUpgrade", formMain->menuStartFirmwareUpgrade->isEnabled()},
+            {"Upload", mainWindow->uploadButton->isEnabled()},
+            {"Request", mainWindow->requestButton->isEnabled()},
+            {"OpenFX", mainWindow->openEffectButton->isEnabled()},
+            {"Assign", mainWindow->assignButton->isEnabled()},
+            {"SaveParameters", mainWindow->saveParametersButton->isEnabled()},
+            {"SetFootswitchMode", mainWindow->setFootswitchModeButton->isEnabled()},
+            {"SetTuning", mainWindow->setTuningButton->isEnabled()},
+            {"UpgradeModeBox", mainWindow->upgradeModeCheck->isEnabled()},
+            {"Scan", mainWindow->scanAction->isEnabled()},
+            {"Connect", mainWindow->connectAction->isEnabled()},
+            {"Disconnect", mainWindow->disconnectAction->isEnabled()},
+            {"StartFirmwareUpgrade", mainWindow->startUpgradeAction->isEnabled()},
         };
         QStringList enabled;
         for (const auto& [name, on] : controls)
@@ -81,7 +81,7 @@ protected:
     // The whole text fits the label's line, or it is cut short keeping
     // " connected" and the whole text is in the tooltip.
     static bool DeviceLabelShowsItsState() {
-        QLabel* label = formMain->lblDeviceName;
+        QLabel* label = mainWindow->deviceLabel;
         QCoreApplication::processEvents();  // the layout follows the new text
         label->grab();                      // and the label draws it
         const QString text = label->text();
@@ -90,10 +90,10 @@ protected:
         return text.endsWith(QStringLiteral(" connected")) && label->toolTip() == text;
     }
 
-    static void Scan() { formMain->menuScan->trigger(); }
-    static void Connect() { formMain->menuConnect->trigger(); }
-    static void Disconnect() { formMain->menuDisconnect->trigger(); }
-    static void ClickRequest() { QTest::mouseClick(formMain->btnRequest, Qt::LeftButton); }
+    static void Scan() { mainWindow->scanAction->trigger(); }
+    static void Connect() { mainWindow->connectAction->trigger(); }
+    static void Disconnect() { mainWindow->disconnectAction->trigger(); }
+    static void ClickRequest() { QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton); }
 
     // The lines a Request adds after the value listing.
     QStringList IdentityLines() const {
@@ -108,7 +108,7 @@ protected:
     // Runs action after delayMs while the handler started by start waits.
     static void During(int delayMs, std::function<void()> action,
                        const std::function<void()>& start) {
-        QTimer::singleShot(delayMs, formMain, std::move(action));
+        QTimer::singleShot(delayMs, mainWindow, std::move(action));
         start();
     }
 
@@ -140,23 +140,23 @@ TEST_P(ScanDevicesTest, LogsListsAndSelectsTheLastDevice) {
     if (c.unplugFirst) driver->Unplug(0);
     for (const auto& [serial, description] : c.added) AddPedal(serial, description);
     QStringList labelsAtBoxes;
-    dialogs->onMessage = [&](const QString&) { labelsAtBoxes << formMain->lblDeviceName->text(); };
+    dialogs->onMessage = [&](const QString&) { labelsAtBoxes << mainWindow->deviceLabel->text(); };
 
     Scan();
     EXPECT_EQ(console->Texts(), c.log);
     EXPECT_EQ(dialogs->messages, c.boxes);
     ASSERT_FALSE(labelsAtBoxes.isEmpty());
     EXPECT_EQ(labelsAtBoxes.front(), c.labelAtFirstBox);
-    EXPECT_EQ(formMain->lblDeviceName->text(), c.label);
+    EXPECT_EQ(mainWindow->deviceLabel->text(), c.label);
     EXPECT_EQ(DeviceSerialNumber, c.selected);
-    EXPECT_EQ(formMain->menuSerialNumber->text(), "Serial Number: QM0");
+    EXPECT_EQ(mainWindow->serialNumberAction->text(), "Serial Number: QM0");
     EXPECT_EQ(EnabledControls(), kStartState);
 
     // Connect opens the device the Scan selected.
     dialogs->messages.clear();
     Connect();
     EXPECT_EQ(QString::fromStdString(driver->LastOpenedSerial()), c.selected);
-    EXPECT_TRUE(DeviceLabelShowsItsState()) << formMain->lblDeviceName->text().toStdString();
+    EXPECT_TRUE(DeviceLabelShowsItsState()) << mainWindow->deviceLabel->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +197,7 @@ TEST_F(Link, ConnectDisconnectConnectFollowsTheStateTable) {
     EXPECT_EQ(EnabledControls(), kStartState);
 
     Connect();
-    EXPECT_EQ(formMain->lblDeviceName->text(), "Quendle MK3 connected");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 connected");
     EXPECT_EQ(EnabledControls(), kConnectedState);
     EXPECT_TRUE(DeviceConnected);
     EXPECT_TRUE(driver->IsOpen());
@@ -213,13 +213,13 @@ TEST_F(Link, ConnectDisconnectConnectFollowsTheStateTable) {
     EXPECT_TRUE(Sent().empty());
 
     Disconnect();
-    EXPECT_EQ(formMain->lblDeviceName->text(), "Quendle MK3 ");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 ");
     EXPECT_EQ(EnabledControls(), kDisconnectedState);
     EXPECT_FALSE(DeviceConnected);
     EXPECT_FALSE(driver->IsOpen());
 
     Connect();
-    EXPECT_EQ(formMain->lblDeviceName->text(), "Quendle MK3  connected");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3  connected");
     EXPECT_TRUE(DeviceLabelShowsItsState());
     EXPECT_EQ(EnabledControls(), kConnectedState);
     EXPECT_TRUE(DeviceConnected);
@@ -233,7 +233,7 @@ TEST_F(Link, FailedCloseKeepsTheConnectedState) {
     driver->FailNext("Close", ftd::FT_IO_ERROR);
     Disconnect();
     EXPECT_EQ(dialogs->messages, QStringList{"FT_Close - General IO error..."});
-    EXPECT_EQ(formMain->lblDeviceName->text(), "Quendle MK3 connected");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 connected");
     EXPECT_EQ(EnabledControls(), kConnectedState);
     EXPECT_TRUE(DeviceConnected);
 }
@@ -254,12 +254,12 @@ TEST_P(ConnectFails, LeavesEveryControlAsItWas) {
     Start();
     if (!c.listedAtStart) AddPedal("QMK3TEST");  // plugged in later, never listed
     c.fault(*driver);
-    const QString label = formMain->lblDeviceName->text();
+    const QString label = mainWindow->deviceLabel->text();
 
     Connect();
     EXPECT_EQ(driver->LastOpenedSerial(), c.openedSerial);
     EXPECT_EQ(dialogs->messages, QStringList{c.box});
-    EXPECT_EQ(formMain->lblDeviceName->text(), label);
+    EXPECT_EQ(mainWindow->deviceLabel->text(), label);
     EXPECT_EQ(EnabledControls(), kStartState);
     EXPECT_FALSE(DeviceConnected);
     EXPECT_EQ(console->Texts(), QStringList{QStringLiteral("serial number: ") +
@@ -372,30 +372,30 @@ TEST_F(Link, ToolsSendNothingToThePedalsBootloader) {
     dialogs->messages.clear();
 
     const std::pair<const char*, std::function<void()>> tools[] = {
-        {"MIDI channel 5", [] { formMain->menuMIDIchannel->actions()[5]->trigger(); }},
+        {"MIDI channel 5", [] { mainWindow->midiChannelMenu->actions()[5]->trigger(); }},
         {"Note Cut Save",
          [] {
-             formMain->menuNoteCut->trigger();
-             formNoteTrackingFilter->btnSave->click();
+             mainWindow->noteCutAction->trigger();
+             noteCutWindow->saveButton->click();
          }},
-        {"Erase EEPROM", [] { formPrint->btnEraseEeprom->click(); }},
-        {"Read E2P", [] { formPrint->btnReadEEPROM->click(); }},
+        {"Erase EEPROM", [] { consoleWindow->eraseEepromButton->click(); }},
+        {"Read E2P", [] { consoleWindow->readEepromButton->click(); }},
         {"raw Send",
          [] {
-             formPrint->edtAddress->setText(QStringLiteral("0010"));
-             formPrint->edtData->setText(QStringLiteral("0000007F"));
-             formPrint->btnSend->click();
+             consoleWindow->addressEdit->setText(QStringLiteral("0010"));
+             consoleWindow->dataEdit->setText(QStringLiteral("0000007F"));
+             consoleWindow->sendButton->click();
          }},
-        {"Open FX", [] { formMain->btnOpenEffect->click(); }},
+        {"Open FX", [] { mainWindow->openEffectButton->click(); }},
     };
     for (const auto& [name, use] : tools) {
-        formMain->lblStatus->setText(QStringLiteral("Status: "));
+        mainWindow->statusLabel->setText(QStringLiteral("Status: "));
         use();
         EXPECT_EQ(Sent(), std::vector<sim::Bytes>{sim::Bytes{0x7F}}) << name;
-        EXPECT_TRUE(formMain->lblStatus->text().contains(QStringLiteral("bootloader"))) << name;
+        EXPECT_TRUE(mainWindow->statusLabel->text().contains(QStringLiteral("bootloader"))) << name;
         EXPECT_TRUE(dialogs->messages.isEmpty()) << name;
     }
-    for (QAction* channel : formMain->menuMIDIchannel->actions())
+    for (QAction* channel : mainWindow->midiChannelMenu->actions())
         EXPECT_FALSE(channel->isChecked()) << channel->text().toStdString();
     EXPECT_TRUE(pedal.InBootloader());
 }
@@ -408,7 +408,7 @@ TEST_F(Link, DisconnectDuringTheBootloaderWaitLeavesTheLinkDisconnected) {
     During(
         20, [] { Disconnect(); }, [] { Connect(); });
     EXPECT_EQ(dialogs->messages, (QStringList{"Connection to bootloader failed"}));
-    EXPECT_EQ(formMain->lblDeviceName->text(), "Quendle MK3 ");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 ");
     EXPECT_EQ(EnabledControls(), kDisconnectedState);
     EXPECT_FALSE(DeviceConnected);
 }
@@ -429,8 +429,7 @@ struct LeftInBootloaderCase {
     QString state = QStringLiteral("OpenFX Disconnect");
 };
 
-class LeftInBootloader : public Link, public ::testing::WithParamInterface<LeftInBootloaderCase> {
-};
+class LeftInBootloader : public Link, public ::testing::WithParamInterface<LeftInBootloaderCase> {};
 
 TEST_P(LeftInBootloader, IsFoundAndSentNothingForTheEffect) {
     const LeftInBootloaderCase& c = GetParam();
@@ -447,7 +446,7 @@ TEST_P(LeftInBootloader, IsFoundAndSentNothingForTheEffect) {
     if (c.inBootloader) {
         // What the player tries next.
         ClickRequest();
-        QTest::mouseClick(formMain->btnUpload, Qt::LeftButton);
+        QTest::mouseClick(mainWindow->uploadButton, Qt::LeftButton);
     }
 
     EXPECT_EQ(Sent(), c.sent);
@@ -471,9 +470,9 @@ TEST_P(LeftInBootloader, IsFoundAndSentNothingForTheEffect) {
 void ReachBootloaderThenDisconnect(sim::VirtualPedal& pedal, sim::VirtualPedalDriver&) {
     pedal.EnterBootloader();
     FirmwareUpgradeMode = true;
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_TRUE(BootloaderConnected);
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
 }
 
 const sim::Bytes kSync{0x7F};
@@ -483,8 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Synchronised already, the bootloader takes the first sync byte as a
         // command and refuses the second.
-        LeftInBootloaderCase{"DisconnectAndConnect", ReachBootloaderThenDisconnect, false,
-                             {kSync, kSync}, true, "OpenFX Disconnect StartFirmwareUpgrade"},
+        LeftInBootloaderCase{"DisconnectAndConnect",
+                             ReachBootloaderThenDisconnect,
+                             false,
+                             {kSync, kSync},
+                             true,
+                             "OpenFX Disconnect StartFirmwareUpgrade"},
         // Another run left it synchronised: only the Request's NACK shows it.
         LeftInBootloaderCase{"FoundByTheRequest",
                              [](sim::VirtualPedal& pedal, sim::VirtualPedalDriver&) {
@@ -492,7 +495,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  pedal.Receive(kSync);
                                  pedal.TakeAll();
                              },
-                             true, {HexBytes("02 00")}, true},
+                             true,
+                             {HexBytes("02 00")},
+                             true},
         // Switched off and on: its firmware answers neither sync byte, and
         // the Request is answered whole.
         LeftInBootloaderCase{"SwitchedOffAndOn",
@@ -501,7 +506,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  d.Unplug(0);
                                  d.PlugIn(0);
                              },
-                             true, {kSync, kSync, HexBytes("02 00")}, false}),
+                             true,
+                             {kSync, kSync, HexBytes("02 00")},
+                             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -516,7 +523,7 @@ TEST_F(Link, RequestShowsTheIdentityAndEnablesTheSettingButtons) {
     ClickRequest();
     EXPECT_EQ(Sent(), std::vector<sim::Bytes>{HexBytes("02 00")});
     EXPECT_EQ(clock->sleepLog.front(), 200);
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 0C");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 0C");
     EXPECT_EQ(IdentityLines(), kIdentity0C0008);
     EXPECT_EQ(console->lines.front().text, "num of bytes received: 81");
     const auto info = pedal.DeviceInformation();
@@ -529,7 +536,7 @@ TEST_F(Link, RequestShowsTheIdentityAndEnablesTheSettingButtons) {
     // The next query replaces the identity.
     pedal.SetFirmwareVersion(255);
     ClickRequest();
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: FF");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: FF");
     EXPECT_EQ(FirmwareVersion, "FF");
 
     // Disconnect leaves none of the four.
@@ -558,7 +565,7 @@ TEST_P(ShortReply, IsNotAppliedAndSaysWhatCame) {
 
     ClickRequest();
     EXPECT_TRUE(IdentityLines().isEmpty());
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: ");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: ");
     EXPECT_TRUE(ReplyValues.empty());
     EXPECT_FALSE(ReadBackActive);
     EXPECT_EQ(dialogs->messages, QStringList{c.message});
@@ -716,7 +723,7 @@ TEST_P(WaitEndsOn, RequestStopsAndTheEditorIsDisconnected) {
     EXPECT_FALSE(ReadBackActive);
     EXPECT_EQ(EnabledControls(), kDisconnectedState);
     EXPECT_FALSE(DeviceConnected);
-    EXPECT_FALSE(formMain->lblDeviceName->text().contains("connected"));
+    EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -725,9 +732,10 @@ INSTANTIATE_TEST_SUITE_P(
                               [](sim::VirtualPedalDriver& d) { d.Unplug(0); },
                               {"The pedal was disconnected (FT_GetQueueStatus - General IO "
                                "error...). Plug it in again, then use Scan and Connect."}},
-                      WaitEnd{"Disconnect",
-                              [](sim::VirtualPedalDriver&) { formMain->menuDisconnect->trigger(); },
-                              {}}),
+                      WaitEnd{
+                          "Disconnect",
+                          [](sim::VirtualPedalDriver&) { mainWindow->disconnectAction->trigger(); },
+                          {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second Request, or an Upload, while one waits: refused with a status
@@ -742,16 +750,16 @@ TEST_F(Link, SecondRequestDuringTheWaitDoesNotStart) {
     During(
         20,
         [&] {
-            formMain->btnRequestClick();  // however it is invoked
-            QTest::mouseClick(formMain->btnUpload, Qt::LeftButton);
-            status = formMain->lblStatus->text();
+            mainWindow->onRequestClicked();  // however it is invoked
+            QTest::mouseClick(mainWindow->uploadButton, Qt::LeftButton);
+            status = mainWindow->statusLabel->text();
         },
         [] { ClickRequest(); });
     EXPECT_EQ(status, "Waiting for the pedal's answer to Request; try again in a moment.");
-    EXPECT_TRUE(formMain->btnUpload->isEnabled());
+    EXPECT_TRUE(mainWindow->uploadButton->isEnabled());
     EXPECT_EQ(Sent(), std::vector<sim::Bytes>{HexBytes("02 00")});
     EXPECT_EQ(IdentityLines(), kIdentity0C0008);
-    EXPECT_TRUE(formMain->btnRequest->isEnabled());
+    EXPECT_TRUE(mainWindow->requestButton->isEnabled());
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_TRUE(dialogs->questions.isEmpty());
 }
@@ -773,15 +781,15 @@ TEST_P(QuitDuringWait, EndsTheProgramCleanly) {
     console->lines.clear();
 
     bool stuck = false;
-    QTimer::singleShot(0, formMain, [] {
+    QTimer::singleShot(0, mainWindow, [] {
         if (FirmwareUpgradeMode)
             Connect();
         else
             ClickRequest();
     });
-    QTimer::singleShot(30, formMain, [] { formMain->close(); });
+    QTimer::singleShot(30, mainWindow, [] { mainWindow->close(); });
     // Only if the wait ignored the close: end it so the test can report.
-    QTimer::singleShot(10000, formMain, [&] {
+    QTimer::singleShot(10000, mainWindow, [&] {
         stuck = true;
         CancelPedalWaits();
         QCoreApplication::exit(1);
@@ -790,7 +798,7 @@ TEST_P(QuitDuringWait, EndsTheProgramCleanly) {
     EXPECT_FALSE(stuck);
     ASSERT_FALSE(Sent().empty());  // the wait had begun
     EXPECT_EQ(Sent().back(), FirmwareUpgradeMode ? sim::Bytes{0x7F} : HexBytes("02 00"));
-    EXPECT_FALSE(formMain->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_TRUE(IdentityLines().isEmpty());
     EXPECT_FALSE(ReadBackActive);

@@ -65,16 +65,16 @@
 #include <sstream>
 #include <thread>
 
-#include "app/TformMain.h"
 #include "device/Connection.h"
 #include "device/PedalLink.h"
 #include "device/SerialPortDriver.h"
-#include "effects/ControlAssignments.h"
 #include "effects/PedalModel.h"
-#include "effects/QuendleDial.h"
-#include "effects/TformFXsettings.h"
 #include "tests/link/PedalSimFixture.h"
 #include "tests/support/RandomRun.h"
+#include "ui/ControlAssignments.h"
+#include "ui/MainWindow.h"
+#include "ui/QuendleDial.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -315,14 +315,14 @@ protected:
 
     // ---- the windows, as the player reaches them ---------------------------
 
-    TformFXsettings* Window() {
-        TformFXsettings* w = formFXsettings.built();
+    SettingsWindow* Window() {
+        SettingsWindow* w = settingsWindow.built();
         return w && w->isVisible() ? w : nullptr;
     }
     bool Connected() { return DeviceConnected && PedalLink::Instance().IsOpen(); }
 
     void OpenSettingsWindow() {
-        QListWidget* list = formMain->lstEffects;
+        QListWidget* list = mainWindow->algorithmList;
         QListWidgetItem* item = list->item(0);
         if (!item) return;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -335,7 +335,7 @@ protected:
 
     void Request(Step& step) {
         step.what = "Request";
-        if (!Usable(formMain->btnRequest)) {
+        if (!Usable(mainWindow->requestButton)) {
             step.what += " (disabled)";
             return;
         }
@@ -359,7 +359,7 @@ protected:
                 break;
             case 3:
                 during_.Arm(
-                    MidWaitMs(), [] { formMain->menuDisconnect->trigger(); }, "Disconnect");
+                    MidWaitMs(), [] { mainWindow->disconnectAction->trigger(); }, "Disconnect");
                 step.what += " [Disconnect mid-wait]";
                 break;
             case 5: {
@@ -373,13 +373,13 @@ protected:
                 break;
             }
             case 4:
-                if (TformFXsettings* w = Window()) {
+                if (SettingsWindow* w = Window()) {
                     during_.Arm(
                         MidWaitMs(),
                         [w, &step] {
                             step.movedDuringWait.insert(SlotWaveClip);
-                            if (Usable(w->dialClipWave))
-                                QTest::keyClick(w->dialClipWave, Qt::Key_PageUp);
+                            if (Usable(w->waveClipDial))
+                                QTest::keyClick(w->waveClipDial, Qt::Key_PageUp);
                         },
                         "Wave Clip PageUp");
                     step.what += " [knob mid-wait]";
@@ -388,13 +388,13 @@ protected:
             default:
                 break;
         }
-        QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+        QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     }
 
     void TurnKnob(Step& step) {
-        TformFXsettings* w = Window();
+        SettingsWindow* w = Window();
         const bool input = Chance(50);
-        QuendleDial* dial = input ? w->dialInputLevel : w->dialClipWave;
+        QuendleDial* dial = input ? w->inputLevelDial : w->waveClipDial;
         step.what = std::string("turn ") + (input ? "Input Level" : "Wave Clip");
         if (!Usable(dial)) {
             step.what += " (disabled)";
@@ -419,15 +419,15 @@ protected:
     }
 
     void FlipOrPick(Step& step) {
-        TformFXsettings* w = Window();
+        SettingsWindow* w = Window();
         if (Chance(50)) {
-            QCheckBox* box = Chance(50) ? w->chkDominantNoteCut : w->chkHighNoteCut;
+            QCheckBox* box = Chance(50) ? w->dominantNotesCutCheck : w->highNotesCutCheck;
             step.what = "flip " + box->text().toStdString();
             if (Usable(box)) ClickOption(box);
         } else {
             const int index = Pick(25);
             step.what = "pitch " + std::to_string(index);
-            if (Usable(w->cmbVariableWavePitch)) w->cmbVariableWavePitch->setCurrentIndex(index);
+            if (Usable(w->harmonicPitchList)) w->harmonicPitchList->setCurrentIndex(index);
         }
     }
 
@@ -459,13 +459,13 @@ protected:
     void Connect(Step& step) {
         step.what += " Scan+Connect";
         step.connectTried = PedalRunning();
-        formMain->menuScan->trigger();
-        if (formMain->menuConnect->isEnabled()) formMain->menuConnect->trigger();
+        mainWindow->scanAction->trigger();
+        if (mainWindow->connectAction->isEnabled()) mainWindow->connectAction->trigger();
     }
 
     Step RandomStep() {
         Step step;
-        TformFXsettings* w = Window();
+        SettingsWindow* w = Window();
         if (!Connected() && Chance(45)) {
             if (!PedalRunning()) {
                 step.what = "plug back in";
@@ -473,7 +473,7 @@ protected:
             } else {
                 step.what = "Connect";
             }
-            if (formMain->menuConnect->isEnabled()) Connect(step);
+            if (mainWindow->connectAction->isEnabled()) Connect(step);
             return step;
         }
         // The player mostly works in the settings window.
@@ -492,14 +492,15 @@ protected:
         } else if (roll < 58 && w) {
             ChooseSetting(step);
         } else if (roll < 70) {
-            QPushButton* const buttons[] = {formMain->btnSaveParameters, formMain->btnAssign,
-                                            formMain->btnSetFootswitchMode, formMain->btnSetTuning};
+            QPushButton* const buttons[] = {
+                mainWindow->saveParametersButton, mainWindow->assignButton,
+                mainWindow->setFootswitchModeButton, mainWindow->setTuningButton};
             Press(buttons[Pick(4)], step);
         } else if (roll < 73) {
             if (Chance(30))
                 during_.Arm(
                     MidWaitMs() + 400, [this] { Unplug(); }, "unplug");
-            Press(formMain->btnUpload, step);
+            Press(mainWindow->uploadButton, step);
         } else if (roll < 78) {
             if (w && Chance(40)) {
                 step.what = "close the settings window";
@@ -510,8 +511,8 @@ protected:
             }
         } else if (roll < 83) {
             step.what = "Disconnect";
-            step.disconnectClicked = formMain->menuDisconnect->isEnabled();
-            if (step.disconnectClicked) formMain->menuDisconnect->trigger();
+            step.disconnectClicked = mainWindow->disconnectAction->isEnabled();
+            if (step.disconnectClicked) mainWindow->disconnectAction->trigger();
         } else if (roll < 88) {
             step.what = "unplug";
             if (PedalRunning()) Unplug();
@@ -604,8 +605,8 @@ protected:
         if (reports > 0) {
             unreported_ = false;
             if (DeviceConnected || PedalLink::Instance().IsOpen() ||
-                formMain->btnRequest->isEnabled() || !formMain->menuConnect->isEnabled() ||
-                formMain->lblDeviceName->text().contains("connected"))
+                mainWindow->requestButton->isEnabled() || !mainWindow->connectAction->isEnabled() ||
+                mainWindow->deviceLabel->text().contains("connected"))
                 Violation("after the unplug was reported the windows still show a connection");
         }
         const bool disconnected =
@@ -649,9 +650,9 @@ protected:
                     Violation("after a whole Request the tuning differs from the pedal's");
                 if (AssignmentBytesFor(ModelEntries()) != pedal->assignments)
                     Violation("after a whole Request the assignments differ from the pedal's");
-                if (formMain->lblFirmwareVersion->text() != "Firmware Version: 0C")
+                if (mainWindow->firmwareVersionLabel->text() != "Firmware Version: 0C")
                     Violation("after a whole Request the firmware version reads " +
-                              formMain->lblFirmwareVersion->text().toStdString());
+                              mainWindow->firmwareVersionLabel->text().toStdString());
                 tracked_ = all;
             } else if (!whole) {
                 if (expected != now ||
@@ -692,7 +693,7 @@ protected:
         platform::InstallClock(std::make_unique<SleepingClock>());
         StartEditor();
         // A new connection starts with nothing known to match the pedal.
-        QObject::connect(&PedalLink::Instance(), &PedalLink::opened, formMain,
+        QObject::connect(&PedalLink::Instance(), &PedalLink::opened, mainWindow,
                          [this] { tracked_.clear(); });
 
         Watchdog watchdog;

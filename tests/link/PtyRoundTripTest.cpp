@@ -33,17 +33,17 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTimer>
-#include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "device/SerialPortDriver.h"
-#include "effects/EditHistory.h"
 #include "effects/PedalModel.h"
-#include "effects/TformFXsettings.h"
 #include "tests/link/LinkSupport.h"
 #include "tests/link/PedalSimFixture.h"
+#include "ui/EditHistory.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -112,30 +112,30 @@ TEST_P(PtyRoundTrip, ConnectRequestDisconnectOverThePseudoTerminal) {
         StartPedalSim(QStringList{"--firmware-version", "12", "--verbose"} + GetParam().options);
     ASSERT_TRUE(path.startsWith('/')) << path.toStdString();
     ConsoleRecorder console;
-    const QString listed = formMain->lblDeviceName->text();
+    const QString listed = mainWindow->deviceLabel->text();
     EXPECT_EQ(DeviceSerialNumber, path);
 
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{});
-    EXPECT_EQ(formMain->lblDeviceName->text(), listed + " connected");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), listed + " connected");
     EXPECT_TRUE(DeviceConnected);
-    EXPECT_TRUE(formMain->btnRequest->isEnabled());
+    EXPECT_TRUE(mainWindow->requestButton->isEnabled());
 
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{});
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 0C");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 0C");
     EXPECT_EQ(AlgorithmVersion, "0008");
     EXPECT_EQ(EffectNumber, "01");
     EXPECT_EQ(ReplyValues.size(), 81u);
     EXPECT_TRUE(console.Texts().contains("num of bytes received: 81"));
     EXPECT_FALSE(console.Texts().join('\n').contains("read-back skipped"));
-    EXPECT_TRUE(formMain->btnAssign->isEnabled());
+    EXPECT_TRUE(mainWindow->assignButton->isEnabled());
 
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{});
-    EXPECT_EQ(formMain->lblDeviceName->text(), listed + " ");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), listed + " ");
     EXPECT_FALSE(DeviceConnected);
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
 
     // The pedal got exactly the request, in one piece.
     pedalSim.terminate();
@@ -160,25 +160,25 @@ TEST_F(PtyFaults, SilenceThenUnplugOverThePseudoTerminal) {
     const QString path = StartPedalSim({"--silent"});
     ASSERT_FALSE(path.isEmpty());
     PedalLink::TimeoutCapMs() = 300;
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_TRUE(DeviceConnected);
 
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{"The pedal did not answer."});
-    EXPECT_TRUE(formMain->btnRequest->isEnabled());
-    EXPECT_FALSE(formMain->btnAssign->isEnabled());
+    EXPECT_TRUE(mainWindow->requestButton->isEnabled());
+    EXPECT_FALSE(mainWindow->assignButton->isEnabled());
     EXPECT_TRUE(ReplyValues.empty());
 
     dialogs->messages.clear();
     PedalLink::TimeoutCapMs() = 5000;
-    QTimer::singleShot(100, formMain, [this] { pedalSim.kill(); });
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    QTimer::singleShot(100, mainWindow, [this] { pedalSim.kill(); });
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join('|').toStdString();
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal was disconnected ("));
     EXPECT_FALSE(DeviceConnected);
-    EXPECT_FALSE(formMain->lblDeviceName->text().contains("connected"));
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_TRUE(formMain->menuConnect->isEnabled());
+    EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_TRUE(mainWindow->connectAction->isEnabled());
 }
 
 // The port held by another program (a serial terminal, a second editor):
@@ -191,21 +191,21 @@ TEST_F(PtyFaults, APortHeldByAnotherProgramSaysWhyInTheConsole) {
     ASSERT_TRUE(other->open(QIODevice::ReadWrite)) << other->errorString().toStdString();
     ConsoleRecorder console;
 
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages,
               QStringList{"Open_USB_Device_By_Serial_Number - Device not opened..."});
     EXPECT_FALSE(DeviceConnected);
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
     const QStringList reasons = console.Texts().filter("cannot open " + path + ": ");
     ASSERT_EQ(reasons.size(), 1) << console.Texts().join('|').toStdString();
     EXPECT_GT(reasons[0].size(), QString("cannot open " + path + ": ").size());
 
     other.reset();
     dialogs->messages.clear();
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{});
     EXPECT_TRUE(DeviceConnected);
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{});
     EXPECT_EQ(ReplyValues.size(), 81u);
 }
@@ -215,8 +215,8 @@ TEST_F(PtyFaults, APortHeldByAnotherProgramSaysWhyInTheConsole) {
 // click; Connect is offered again.
 TEST_F(PtyFaults, AnUnplugBetweenExchangesIsShownAtOnce) {
     ASSERT_FALSE(StartPedalSim({}).isEmpty());
-    formMain->menuConnect->trigger();
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    mainWindow->connectAction->trigger();
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages, QStringList{});
     ASSERT_TRUE(DeviceConnected);
 
@@ -227,9 +227,9 @@ TEST_F(PtyFaults, AnUnplugBetweenExchangesIsShownAtOnce) {
     ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join('|').toStdString();
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal was disconnected ("));
     EXPECT_FALSE(PedalLink::Instance().IsOpen());
-    EXPECT_FALSE(formMain->lblDeviceName->text().contains("connected"));
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
-    EXPECT_TRUE(formMain->menuConnect->isEnabled());
+    EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
+    EXPECT_TRUE(mainWindow->connectAction->isEnabled());
 }
 
 // Connected and idle, the device sends a few bytes (the late rest of an
@@ -239,7 +239,7 @@ TEST_F(PtyFaults, BytesBetweenExchangesKeepNoCoreBusy) {
     RawTerminal terminal;
     ASSERT_TRUE(terminal.ok());
     StartOnPort(terminal.path);
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{});
     ASSERT_TRUE(DeviceConnected);
 
@@ -401,35 +401,35 @@ TEST(SerialBackend, BytesThatComeOneAtATimeCostWhatIsKept) {
 // restored and checked against what the pedal then reports.
 TEST_F(PtyFaults, PresetUndoBackupAndRestoreOverThePseudoTerminal) {
     ASSERT_FALSE(StartPedalSim({}).isEmpty());
-    formMain->menuConnect->trigger();
-    formMain->lstEffects->setCurrentRow(0);
-    formMain->effetto_cliccato();
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    mainWindow->connectAction->trigger();
+    mainWindow->algorithmList->setCurrentRow(0);
+    mainWindow->onAlgorithmActivated();
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages, QStringList{});
     const std::uint32_t original = Model().Value(SlotInputLevel);
 
     const QString backup = documents.filePath("VORKEL/Quendle MK3/pty.json");
     dialogs->fileNames.push_back(backup);
-    formMain->menuBackUpPedal->trigger();
-    formFXsettings->dialInputLevel->setAngle(100);
+    mainWindow->backUpPedalAction->trigger();
+    settingsWindow->inputLevelDial->setAngle(100);
     const std::uint32_t turned = Model().Value(SlotInputLevel);
     ASSERT_NE(turned, original);
     const QString preset = documents.filePath("VORKEL/Quendle MK3/Preset/pty.txt");
     dialogs->fileNames.push_back(preset);
-    formMain->menuSavePreset->trigger();
+    mainWindow->savePresetAction->trigger();
     EditHistory::Instance().UndoAction()->trigger();
     EXPECT_EQ(Model().Value(SlotInputLevel), original);
     dialogs->fileNames.push_back(preset);
-    formMain->menuLoadPreset->trigger();
+    mainWindow->loadPresetAction->trigger();
 
     // What the pedal reports is what the preset holds. (A Request purges the
     // transmit side, so it comes a moment later, as a player's click would.)
     QTest::qWait(100);
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(Model().Value(SlotInputLevel), turned);
     dialogs->messages.clear();
     dialogs->fileNames.push_back(backup);
-    formMain->menuRestorePedal->trigger();
+    mainWindow->restorePedalAction->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{"The pedal now holds the settings of \"pty.json\"."});
     EXPECT_EQ(Model().Value(SlotInputLevel), original);
 }

@@ -26,14 +26,14 @@
 #include <mutex>
 #include <thread>
 
-#include "app/TformMain.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
 #include "device/PedalLink.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "platform/Resources.h"
 #include "tests/link/PedalSimFixture.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -158,25 +158,25 @@ protected:
 
     void StartEditor() { StartOnPort(link_); }
     void ConnectInUpgradeMode() {
-        if (!FirmwareUpgradeMode) formMain->menuFirmwareUpgradeMode->trigger();
+        if (!FirmwareUpgradeMode) mainWindow->upgradeModeAction->trigger();
         ASSERT_TRUE(FirmwareUpgradeMode);
         // Scan says what it found; only the verdict of the Connect matters here.
-        formMain->menuScan->trigger();
+        mainWindow->scanAction->trigger();
         dialogs->messages.clear();
-        ASSERT_TRUE(formMain->menuConnect->isEnabled());
-        formMain->menuConnect->trigger();
+        ASSERT_TRUE(mainWindow->connectAction->isEnabled());
+        mainWindow->connectAction->trigger();
         ASSERT_EQ(dialogs->messages, QStringList{kSynchronised});
         dialogs->messages.clear();
     }
     // Opens the firmware window, chooses the image and starts the upgrade.
     void Upgrade() {
-        ASSERT_TRUE(formMain->menuStartFirmwareUpgrade->isEnabled());
-        formMain->menuStartFirmwareUpgrade->trigger();
-        ASSERT_TRUE(formFirmwareUpgrade->isVisible());
-        QComboBox* images = formFirmwareUpgrade->cmbFirmwareChoose;
+        ASSERT_TRUE(mainWindow->startUpgradeAction->isEnabled());
+        mainWindow->startUpgradeAction->trigger();
+        ASSERT_TRUE(firmwareUpgradeWindow->isVisible());
+        QComboBox* images = firmwareUpgradeWindow->firmwareImageList;
         images->setCurrentIndex(images->findText(QStringLiteral("Firmware_4")));
-        ASSERT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
-        formFirmwareUpgrade->btnUpgradeFirmware->click();
+        ASSERT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
+        firmwareUpgradeWindow->upgradeButton->click();
     }
 
     // The upgrade ended as done, and is: the window says so and goes, the
@@ -184,41 +184,43 @@ protected:
     // again, reports the new version when asked over the terminal.
     void ExpectUpgraded() {
         EXPECT_EQ(dialogs->messages, QStringList{kComplete});
-        EXPECT_FALSE(formFirmwareUpgrade->isVisible());
+        EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
         EXPECT_FALSE(FirmwareUpgradeMode);
         EXPECT_EQ(FirstDifference(Flash(), ExpectedFlash(image_)).toStdString(), "");
         dialogs->messages.clear();
-        ASSERT_TRUE(formMain->btnRequest->isEnabled());
-        formMain->btnRequest->click();
+        ASSERT_TRUE(mainWindow->requestButton->isEnabled());
+        mainWindow->requestButton->click();
         EXPECT_EQ(dialogs->messages, QStringList{});
-        EXPECT_EQ(formMain->lblFirmwareVersion->text(), QStringLiteral("Firmware Version: 04"));
+        EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), QStringLiteral("Firmware Version: 04"));
     }
 
     // The windows after an upgrade that stopped: the bar says so, the locks
     // are off, and Upgrade Firmware can be pressed again.
     void ExpectStopped() {
-        EXPECT_EQ(formFirmwareUpgrade->ProgressBar1->text(), QStringLiteral("Upgrade stopped"));
-        EXPECT_TRUE(formFirmwareUpgrade->isVisible());
-        EXPECT_TRUE(formFirmwareUpgrade->btnUpgradeFirmware->isEnabled());
-        EXPECT_TRUE(formFirmwareUpgrade->cmbFirmwareChoose->isEnabled());
-        EXPECT_FALSE(formFirmwareUpgrade->lblDoNotUnplug->isVisibleTo(formFirmwareUpgrade));
-        EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isEnabled());
+        EXPECT_EQ(firmwareUpgradeWindow->upgradeProgress->text(),
+                  QStringLiteral("Upgrade stopped"));
+        EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
+        EXPECT_TRUE(firmwareUpgradeWindow->upgradeButton->isEnabled());
+        EXPECT_TRUE(firmwareUpgradeWindow->firmwareImageList->isEnabled());
+        EXPECT_FALSE(firmwareUpgradeWindow->doNotUnplugLabel->isVisibleTo(firmwareUpgradeWindow));
+        EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
     }
 
     // Kills the program as the second block is about to go out (the next
     // write finds the terminal hung up), or, later, a moment after that, while
     // the editor waits for an answer (the hang-up wakes the wait).
     void UnplugAtTheSecondBlock(bool later) {
-        QObject::connect(formFirmwareUpgrade->ProgressBar1, &QProgressBar::valueChanged,
-                         formFirmwareUpgrade, [this, later](int block) {
+        QObject::connect(firmwareUpgradeWindow->upgradeProgress, &QProgressBar::valueChanged,
+                         firmwareUpgradeWindow, [this, later](int block) {
                              // The bar still names the step before, "Writing block 0".
                              if (unplugged_ || block != 1 ||
-                                 !formFirmwareUpgrade->ProgressBar1->format().startsWith(
+                                 !firmwareUpgradeWindow->upgradeProgress->format().startsWith(
                                      QStringLiteral("Writing block")))
                                  return;
                              unplugged_ = true;
                              if (later)
-                                 QTimer::singleShot(100, formFirmwareUpgrade, [this] { Unplug(); });
+                                 QTimer::singleShot(100, firmwareUpgradeWindow,
+                                                    [this] { Unplug(); });
                              else
                                  Unplug();
                          });
@@ -234,9 +236,9 @@ protected:
         ExpectStopped();
         EXPECT_FALSE(PedalLink::Instance().IsOpen());
         EXPECT_FALSE(DeviceConnected);
-        EXPECT_TRUE(formMain->menuConnect->isEnabled());
-        EXPECT_FALSE(formMain->menuDisconnect->isEnabled());
-        EXPECT_FALSE(formMain->btnRequest->isEnabled());
+        EXPECT_TRUE(mainWindow->connectAction->isEnabled());
+        EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
+        EXPECT_FALSE(mainWindow->requestButton->isEnabled());
         dialogs->messages.clear();
     }
 
@@ -336,8 +338,8 @@ TEST_F(PtyUpgrade, UnpluggedBeforeTheUpgradeIsSaidAtOnce) {
     ASSERT_NO_FATAL_FAILURE(PlugIn());
     StartEditor();
     ASSERT_NO_FATAL_FAILURE(ConnectInUpgradeMode());
-    formMain->menuStartFirmwareUpgrade->trigger();
-    ASSERT_TRUE(formFirmwareUpgrade->isVisible());
+    mainWindow->startUpgradeAction->trigger();
+    ASSERT_TRUE(firmwareUpgradeWindow->isVisible());
 
     watchdog_.Step("the unplug at idle");
     Unplug();
@@ -346,12 +348,12 @@ TEST_F(PtyUpgrade, UnpluggedBeforeTheUpgradeIsSaidAtOnce) {
     ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join('|').toStdString();
     EXPECT_TRUE(dialogs->messages[0].startsWith(QStringLiteral("The pedal was disconnected (")));
     EXPECT_FALSE(PedalLink::Instance().IsOpen());
-    EXPECT_TRUE(formMain->menuConnect->isEnabled());
-    EXPECT_FALSE(formMain->menuDisconnect->isEnabled());
-    EXPECT_TRUE(formMain->menuFirmwareUpgradeMode->isEnabled());
+    EXPECT_TRUE(mainWindow->connectAction->isEnabled());
+    EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
+    EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
     // Nothing to upgrade now: pressed anyway, it says so and writes nothing.
     dialogs->messages.clear();
-    formFirmwareUpgrade->btnUpgradeFirmware->click();
+    firmwareUpgradeWindow->upgradeButton->click();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral(
                                      "No pedal is connected: with Upgrade Mode ticked, use Scan "
                                      "and Connect before upgrading the firmware.")});
@@ -394,17 +396,17 @@ TEST_F(PtyUpgrade, BackRunningItsEffectTheFillerGoesOutOnce) {
     auto received = [this] {
         return Command("state").section(QLatin1Char(' '), 2, 2).toULongLong();
     };
-    formMain->menuScan->trigger();
+    mainWindow->scanAction->trigger();
     dialogs->messages.clear();
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages, failed);
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     const auto afterFirst = received();
     EXPECT_GT(afterFirst, 2u) << "two sync bytes and the filler";
     dialogs->messages.clear();
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages, failed);
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     EXPECT_EQ(received() - afterFirst, 2u) << "the two sync bytes alone";
     dialogs->messages.clear();
 
@@ -463,7 +465,7 @@ TEST_P(PtyUpgradeFault, StopsWithItsMessageAndTheRetryCompletes) {
 
     watchdog_.Step("the retry");
     if (reconnect) {
-        formMain->menuDisconnect->trigger();
+        mainWindow->disconnectAction->trigger();
         ASSERT_NO_FATAL_FAILURE(ConnectInUpgradeMode());
     }
     ASSERT_NO_FATAL_FAILURE(Upgrade());

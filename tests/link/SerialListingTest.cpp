@@ -13,11 +13,11 @@
 #include <QTest>
 #include <thread>
 
-#include "app/TformMain.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/SerialPortDriver.h"
 #include "tests/link/PedalSimFixture.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ TEST_F(SerialListing, StartShowsTheListedBridge) {
     driver = nullptr;
     StartEditor();
     // The last one listed is selected.
-    EXPECT_EQ(formMain->lblDeviceName->text(), "FT232R USB UART");
-    EXPECT_EQ(formMain->menuSerialNumber->text(), "Serial Number: QM000001BRIDGE02");
+    EXPECT_EQ(mainWindow->deviceLabel->text(), "FT232R USB UART");
+    EXPECT_EQ(mainWindow->serialNumberAction->text(), "Serial Number: QM000001BRIDGE02");
     EXPECT_EQ(DeviceSerialNumber, "BRIDGE02");
 }
 
@@ -172,16 +172,16 @@ TEST_P(LongPortPath, Connects) {
 
     StartOnPort(path);
     EXPECT_EQ(DeviceSerialNumber, path);
-    const QString listed = formMain->lblDeviceName->text();
+    const QString listed = mainWindow->deviceLabel->text();
 
-    formMain->menuConnect->trigger();
+    mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{});
     EXPECT_TRUE(DeviceConnected);
-    EXPECT_EQ(formMain->lblDeviceName->text(), listed + " connected");
-    QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+    EXPECT_EQ(mainWindow->deviceLabel->text(), listed + " connected");
+    QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{});
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 0C");
-    formMain->menuDisconnect->trigger();
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 0C");
+    mainWindow->disconnectAction->trigger();
     EXPECT_FALSE(DeviceConnected);
 }
 

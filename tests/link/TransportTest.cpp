@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "platform/Errors.h"
 #include "tests/link/LinkSupport.h"

@@ -155,7 +155,7 @@ struct Gallery {
         column->addWidget(frame);
 
         auto* outline = new QFrame;
-        outline->setObjectName(QStringLiteral("Rectangle1"));
+        outline->setObjectName(QStringLiteral("harmonicFrame"));
         outline->setFrameShape(QFrame::Box);
         outline->setMinimumHeight(30);
         column->addWidget(outline);

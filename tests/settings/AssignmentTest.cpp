@@ -6,8 +6,8 @@
 #include <QRadioButton>
 #include <tuple>
 
-#include "effects/ControlAssignments.h"
 #include "tests/settings/StoredSettingsSupport.h"
+#include "ui/ControlAssignments.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ class AssignMessage : public StoredSettingsFixture,
 TEST_P(AssignMessage, CarriesTheListsAndGoesOutAfterTheQuestion) {
     const AssignCase& c = GetParam();
     StartReady();
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(c.tuning);
+    settingsWindow->tuningList->setCurrentIndex(c.tuning);
     for (int control = 0; control < AssignableControlCount; ++control)
-        formFXsettings->AssignmentList(control)->setCurrentIndex(
+        settingsWindow->AssignmentList(control)->setCurrentIndex(
             c.indices[static_cast<std::size_t>(control)]);
     for (int control = 0; control < AssignableControlCount; ++control)
         EXPECT_EQ(ControlAssigned[static_cast<std::size_t>(control)],
@@ -40,7 +40,7 @@ TEST_P(AssignMessage, CarriesTheListsAndGoesOutAfterTheQuestion) {
             << control;
     NewConsoleLines();
 
-    Click(formMain->btnAssign);
+    Click(mainWindow->assignButton);
 
     const sim::Bytes expected = HexBytes(c.message);
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{expected});
@@ -51,7 +51,7 @@ TEST_P(AssignMessage, CarriesTheListsAndGoesOutAfterTheQuestion) {
               (QStringList{"lenght of assign message in bytes: 16",
                            "assign message: " + QString::fromLatin1(c.message).remove(' ')}));
     EXPECT_EQ(clock->sleepLog, std::vector<int>{100});
-    EXPECT_TRUE(formMain->btnAssign->isEnabled());
+    EXPECT_TRUE(mainWindow->assignButton->isEnabled());
     EXPECT_EQ(paramDominantNoteCut->value, c.dominantValue);
     EXPECT_EQ(paramHighNotesCut->value, c.highValue);
     EXPECT_TRUE(dialogs->messages.isEmpty());
@@ -106,16 +106,16 @@ TEST_F(StoredSettingsFixture, TrackingFunctionOnAButtonNeedsATuning) {
         QStringLiteral("No tuning selected, Select a tuning before assigning this parameter");
     for (int control : {CtrlIII, CtrlIV}) {
         dialogs->messages.clear();
-        formFXsettings->AssignmentList(control)->setCurrentIndex(2);  // "High Notes Cut"
+        settingsWindow->AssignmentList(control)->setCurrentIndex(2);  // "High Notes Cut"
         EXPECT_EQ(dialogs->messages, QStringList{refusal});
-        EXPECT_EQ(formFXsettings->AssignmentList(control)->currentIndex(), 0);
+        EXPECT_EQ(settingsWindow->AssignmentList(control)->currentIndex(), 0);
         EXPECT_FALSE(ControlAssigned[static_cast<std::size_t>(control)]);
     }
 
     // With a tuning the same choice stands.
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(1);
+    settingsWindow->tuningList->setCurrentIndex(1);
     dialogs->messages.clear();
-    formFXsettings->cmbAssignCtrlQUATTRO->setCurrentIndex(2);
+    settingsWindow->controlIVAssignmentList->setCurrentIndex(2);
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_TRUE(ControlAssigned[CtrlIV]);
     EXPECT_TRUE(Pedal().Messages().empty());
@@ -140,21 +140,21 @@ class AssignmentNotSent : public StoredSettingsFixture,
 TEST_P(AssignmentNotSent, LeavesTheTrackingValueAsThePedalHasIt) {
     const UnsentAssignment& c = GetParam();
     StartReady();
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(1);
-    ClickOption(formFXsettings->chkDominantNoteCut);
-    formFXsettings->cmbAssignCtrlTRE->setCurrentIndex(1);  // "Dominant Note Cut"
+    settingsWindow->tuningList->setCurrentIndex(1);
+    ClickOption(settingsWindow->dominantNotesCutCheck);
+    settingsWindow->controlIIIAssignmentList->setCurrentIndex(1);  // "Dominant Note Cut"
     ASSERT_EQ(Pedal().SlotValue(SlotDominantNoteCut), 1u);
     dialogs->messages.clear();
     const auto values = ModelValues();
     c.arrange(*driver, *dialogs);
 
-    QTest::mouseClick(formMain->btnAssign, Qt::LeftButton);
+    QTest::mouseClick(mainWindow->assignButton, Qt::LeftButton);
 
     EXPECT_EQ(ModelValues(), values);
     EXPECT_EQ(ModelValues(), PedalValues());
-    EXPECT_TRUE(formFXsettings->chkDominantNoteCut->isChecked());
+    EXPECT_TRUE(settingsWindow->dominantNotesCutCheck->isChecked());
     EXPECT_EQ(dialogs->messages.join('|'), QString::fromLatin1(c.message));
-    EXPECT_NE(formMain->lblStatus->text(), "Assignments sent to the pedal");
+    EXPECT_NE(mainWindow->statusLabel->text(), "Assignments sent to the pedal");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,54 +177,54 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoredSettingsFixture, AnUnknownAssignmentCodeIsShownLockedAndSentBackUnchanged) {
     constexpr std::uint16_t kInputLevel = 0x000A;
     sim::VirtualPedal& pedal = AddPedal();
-    pedal.SetAssignments(AssignmentBytes({kInputLevel, std::nullopt, std::nullopt, std::nullopt,
-                                          RemoteBypassCode}));
+    pedal.SetAssignments(
+        AssignmentBytes({kInputLevel, std::nullopt, std::nullopt, std::nullopt, RemoteBypassCode}));
     StartEditor();
     ConnectThroughMenu();
     ClickAlgorithm(0);
     ClickRequest();
-    TformFXsettings& w = *formFXsettings;
-    ASSERT_EQ(w.cmbAssignCtrlUNO->currentText(), paramInputLevel->parameter_name);
+    SettingsWindow& w = *settingsWindow;
+    ASSERT_EQ(w.controlIAssignmentList->currentText(), paramInputLevel->parameter_name);
 
     // Codes the editor has no parameter or function for.
     const auto unknown = AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt, 0x0042});
     pedal.SetAssignments(unknown);
     ClickRequest();
-    EXPECT_EQ(w.cmbAssignCtrlUNO->currentText(), "Unknown (code 4660)");
-    EXPECT_EQ(w.cmbAssignCtrlTRE->currentText(), "Unknown (code 2989)");
-    EXPECT_EQ(w.cmbAssignRemote->currentText(), "Unknown (code 66)");
-    EXPECT_EQ(w.cmbAssignCtrlDUE->currentIndex(), 0);
+    EXPECT_EQ(w.controlIAssignmentList->currentText(), "Unknown (code 4660)");
+    EXPECT_EQ(w.controlIIIAssignmentList->currentText(), "Unknown (code 2989)");
+    EXPECT_EQ(w.remoteAssignmentList->currentText(), "Unknown (code 66)");
+    EXPECT_EQ(w.controlIIAssignmentList->currentIndex(), 0);
     for (assignable_parameter* p : {paramInputLevel, paramHarmonicPitch, paramWaveClip,
                                     paramDominantNoteCut, paramHighNotesCut})
         EXPECT_TRUE(p->is_assigned) << p->parameter_name.toStdString();
-    EXPECT_TRUE(w.dialInputLevel->isLocked());
-    EXPECT_TRUE(w.dialClipWave->isLocked());
+    EXPECT_TRUE(w.inputLevelDial->isLocked());
+    EXPECT_TRUE(w.waveClipDial->isLocked());
     for (int control : {CtrlI, CtrlIII, RemoteFootswitch})
         EXPECT_TRUE(ControlAssigned[static_cast<std::size_t>(control)]) << control;
 
     // Assign gives the pedal back what it has.
     pedal.ClearMessages();
-    Click(formMain->btnAssign);
+    Click(mainWindow->assignButton);
     ASSERT_EQ(pedal.Messages().size(), 1u);
     EXPECT_TRUE(std::equal(unknown.begin(), unknown.end(), pedal.Messages()[0].begin() + 1));
 
     // Another choice is sent as chosen; the unknown entry stays on offer.
-    w.cmbAssignCtrlUNO->setCurrentIndex(1);
-    w.cmbAssignRemote->setCurrentIndex(2);
+    w.controlIAssignmentList->setCurrentIndex(1);
+    w.remoteAssignmentList->setCurrentIndex(2);
     pedal.ClearMessages();
-    Click(formMain->btnAssign);
-    EXPECT_EQ(pedal.Assignments(), AssignmentBytes({kInputLevel, std::nullopt, 0x0BAD,
-                                                    std::nullopt, RemotePresetCode}));
-    EXPECT_EQ(w.cmbAssignCtrlUNO->findText("Unknown (code 4660)"), 4);
-    w.cmbAssignCtrlUNO->setCurrentIndex(4);
-    Click(formMain->btnAssign);
-    EXPECT_EQ(pedal.Assignments(), AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt,
-                                                    RemotePresetCode}));
+    Click(mainWindow->assignButton);
+    EXPECT_EQ(pedal.Assignments(),
+              AssignmentBytes({kInputLevel, std::nullopt, 0x0BAD, std::nullopt, RemotePresetCode}));
+    EXPECT_EQ(w.controlIAssignmentList->findText("Unknown (code 4660)"), 4);
+    w.controlIAssignmentList->setCurrentIndex(4);
+    Click(mainWindow->assignButton);
+    EXPECT_EQ(pedal.Assignments(),
+              AssignmentBytes({0x1234, std::nullopt, 0x0BAD, std::nullopt, RemotePresetCode}));
 
     // A backup names entries of the lists; the unknown code has none.
     dialogs->messages.clear();
     dialogs->fileNames.push_back(documents.filePath("backup.json"));
-    formMain->menuBackUpPedal->trigger();
+    mainWindow->backUpPedalAction->trigger();
     EXPECT_FALSE(QFile::exists(documents.filePath("backup.json")));
     EXPECT_EQ(dialogs->messages,
               QStringList{"Control I holds an assignment this editor does not know (code 4660), "
@@ -240,7 +240,7 @@ TEST_F(StoredSettingsFixture, AnUnknownAssignmentCodeIsShownLockedAndSentBackUnc
         EXPECT_EQ(w.AssignmentList(control)->currentIndex(), 0) << control;
     }
     EXPECT_FALSE(paramInputLevel->is_assigned);
-    EXPECT_FALSE(w.dialInputLevel->isLocked());
+    EXPECT_FALSE(w.inputLevelDial->isLocked());
 }
 
 struct FootswitchCase {
@@ -261,11 +261,11 @@ class FootswitchMessage : public StoredSettingsFixture,
 TEST_P(FootswitchMessage, CodesRunOppositeWaysForTheTwoPresses) {
     const FootswitchCase& c = GetParam();
     StartReady();
-    TformFXsettings& w = *formFXsettings;
-    ClickOption(c.shortBypass ? w.chkBypassShortPress : w.chkChangePresetShortPress);
-    ClickOption(c.longBypass ? w.chkBypassLongPress : w.chkChangePresetLongPress);
+    SettingsWindow& w = *settingsWindow;
+    ClickOption(c.shortBypass ? w.shortPressBypassRadio : w.shortPressChangePresetRadio);
+    ClickOption(c.longBypass ? w.longPressBypassRadio : w.longPressChangePresetRadio);
 
-    Click(formMain->btnSetFootswitchMode);
+    Click(mainWindow->setFootswitchModeButton);
 
     const QString hex = QString::fromLatin1(c.message).remove(' ');
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{HexBytes(c.message)});
@@ -306,17 +306,17 @@ protected:
     void Run(Confirmed command) {
         switch (command) {
             case Confirmed::Assign:
-                return Click(formMain->btnAssign);
+                return Click(mainWindow->assignButton);
             case Confirmed::SaveParameters:
-                return Click(formMain->btnSaveParameters);
+                return Click(mainWindow->saveParametersButton);
             case Confirmed::SetTuning:
-                return Click(formMain->btnSetTuning);
+                return Click(mainWindow->setTuningButton);
             case Confirmed::Upload:
-                return Click(formMain->btnUpload);
+                return Click(mainWindow->uploadButton);
             case Confirmed::Restore:
-                ASSERT_TRUE(formMain->menuRestorePedal->isEnabled());
+                ASSERT_TRUE(mainWindow->restorePedalAction->isEnabled());
                 dialogs->fileNames.push_back(backup);
-                formMain->menuRestorePedal->trigger();
+                mainWindow->restorePedalAction->trigger();
                 return;
         }
     }
@@ -329,7 +329,7 @@ TEST_P(QuestionNotAnsweredYes, SendsNothing) {
     if (c.command == Confirmed::Restore) {
         backup = documents.filePath("backup.json");
         dialogs->fileNames.push_back(backup);
-        formMain->menuBackUpPedal->trigger();
+        mainWindow->backUpPedalAction->trigger();
         ASSERT_TRUE(QFile::exists(backup));
         dialogs->messages.clear();
         Pedal().ClearMessages();
@@ -376,8 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(platform::Answer::No, platform::Answer::Cancel,
                           platform::Answer::Closed)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               EndName(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_" + EndName(std::get<1>(info.param));
     });
 
 }  // namespace

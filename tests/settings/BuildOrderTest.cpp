@@ -15,12 +15,12 @@
 #include <QTextEdit>
 #include <sstream>
 
-#include "app/TformPrint.h"
-#include "effects/TformNoteTrackingFilter.h"
-#include "firmware/TformFirmwareUpgrade.h"
-#include "library/tformFXInfo.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "tests/support/ProcessState.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/NoteCutWindow.h"
 
 namespace {
 
@@ -81,11 +81,11 @@ class BuildOrder : public StoredSettingsFixture,
                    public ::testing::WithParamInterface<std::tuple<Reached, bool>> {
 protected:
     void BuildAll() {
-        ASSERT_NE(formFirmwareUpgrade.get(), nullptr);
-        ASSERT_NE(formPrint.get(), nullptr);
-        ASSERT_NE(formFXInfo.get(), nullptr);
-        ASSERT_NE(formFXsettings.get(), nullptr);
-        ASSERT_NE(formNoteTrackingFilter.get(), nullptr);
+        ASSERT_NE(firmwareUpgradeWindow.get(), nullptr);
+        ASSERT_NE(consoleWindow.get(), nullptr);
+        ASSERT_NE(algorithmInfoWindow.get(), nullptr);
+        ASSERT_NE(settingsWindow.get(), nullptr);
+        ASSERT_NE(noteCutWindow.get(), nullptr);
     }
     void Reach(Reached where) {
         if (where == Reached::Started) return;
@@ -95,12 +95,10 @@ protected:
         ClickRequest();
     }
     std::map<std::string, std::string> All() {
-        return {{"main", Snapshot(formMain)},
-                {"firmware", Snapshot(formFirmwareUpgrade)},
-                {"console", Snapshot(formPrint)},
-                {"info", Snapshot(formFXInfo)},
-                {"settings", Snapshot(formFXsettings)},
-                {"note tracking", Snapshot(formNoteTrackingFilter)}};
+        return {
+            {"main", Snapshot(mainWindow)},         {"firmware", Snapshot(firmwareUpgradeWindow)},
+            {"console", Snapshot(consoleWindow)},   {"info", Snapshot(algorithmInfoWindow)},
+            {"settings", Snapshot(settingsWindow)}, {"note tracking", Snapshot(noteCutWindow)}};
     }
 };
 
@@ -114,7 +112,7 @@ TEST_P(BuildOrder, WindowsBuiltAtStartOrLaterShowTheSame) {
         // In Upgrade Mode, Connect reaches the pedal's bootloader.
         AddPedal().SetBootOnSync(upgradeMode);
         StartEditor();
-        if (upgradeMode) formMain->menuFirmwareUpgradeMode->trigger();
+        if (upgradeMode) mainWindow->upgradeModeAction->trigger();
         if (buildFirst) BuildAll();
         Reach(where);
         if (!buildFirst) BuildAll();

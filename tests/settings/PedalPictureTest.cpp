@@ -7,13 +7,13 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include "app/TformPrint.h"
 #include "device/Communication.h"
 #include "device/PedalLink.h"
-#include "effects/EditHistory.h"
 #include "effects/KnobText.h"
 #include "effects/PedalModel.h"
 #include "tests/settings/StoredSettingsSupport.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/EditHistory.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
     // Runs fn once the event loop turns, i.e. while the next click waits for
     // the pedal.
     static void During(int ms, std::function<void()> fn) {
-        QTimer::singleShot(ms, formMain, [fn = std::move(fn)] { fn(); });
+        QTimer::singleShot(ms, mainWindow, [fn = std::move(fn)] { fn(); });
     }
 };
 
@@ -132,13 +132,13 @@ TEST_P(RequestThroughFaults, AppliesWholeAnswersOnlyAndSendsNothingAfterAFailure
     if (c.message.isEmpty()) {
         EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join("|").toStdString();
         EXPECT_EQ(ModelValues(), PedalValues());
-        EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 21");
-        EXPECT_EQ(formFXsettings->cmbVariableWavePitch->currentIndex(), 3);
-        EXPECT_TRUE(formFXsettings->chkChangePresetShortPress->isChecked());
+        EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 21");
+        EXPECT_EQ(settingsWindow->harmonicPitchList->currentIndex(), 3);
+        EXPECT_TRUE(settingsWindow->shortPressChangePresetRadio->isChecked());
         // Every knob reads what the pedal holds.
-        EXPECT_EQ(formFXsettings->dialInputLevel->valueText(),
+        EXPECT_EQ(settingsWindow->inputLevelDial->valueText(),
                   KnobValueText(Pedal().SlotValue(SlotInputLevel), LevelKnob));
-        EXPECT_EQ(formFXsettings->dialLowPass->exactText(),
+        EXPECT_EQ(settingsWindow->lowPassDial->exactText(),
                   KnobExactText(Pedal().SlotValue(SlotLowPass), LowPassKnob));
         // The read-back's writes carry exactly what the pedal holds.
         for (const sim::Bytes& w : WritesAfterRequest()) {
@@ -158,11 +158,11 @@ TEST_P(RequestThroughFaults, AppliesWholeAnswersOnlyAndSendsNothingAfterAFailure
     } else {
         EXPECT_EQ(dialogs->messages, QStringList{c.message});
         EXPECT_EQ(ModelValues(), before);
-        EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 03");
+        EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 03");
         EXPECT_EQ(WritesAfterRequest(), std::vector<sim::Bytes>{});
         // Still connected, and the next Request works.
-        EXPECT_TRUE(formMain->btnRequest->isEnabled());
-        EXPECT_TRUE(formMain->lblDeviceName->text().endsWith(" connected"));
+        EXPECT_TRUE(mainWindow->requestButton->isEnabled());
+        EXPECT_TRUE(mainWindow->deviceLabel->text().endsWith(" connected"));
         dialogs->messages.clear();
         ClickRequest();
         EXPECT_TRUE(dialogs->messages.isEmpty());
@@ -188,15 +188,15 @@ TEST_F(PedalPicture, UnplugMidAnswerLeavesAConnectableEditor) {
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal was disconnected ("));
     EXPECT_TRUE(dialogs->messages[0].contains("General IO error"));
     EXPECT_EQ(ModelValues(), before);
-    EXPECT_FALSE(formMain->lblDeviceName->text().contains("connected"));
-    for (QPushButton* b :
-         {formMain->btnRequest, formMain->btnUpload, formMain->btnAssign,
-          formMain->btnSaveParameters, formMain->btnSetFootswitchMode, formMain->btnSetTuning})
+    EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
+    for (QPushButton* b : {mainWindow->requestButton, mainWindow->uploadButton,
+                           mainWindow->assignButton, mainWindow->saveParametersButton,
+                           mainWindow->setFootswitchModeButton, mainWindow->setTuningButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_FALSE(formFXsettings->dialInputLevel->isEnabled());
-    EXPECT_TRUE(formMain->menuScan->isEnabled());
-    EXPECT_TRUE(formMain->menuConnect->isEnabled());
-    EXPECT_FALSE(formMain->menuDisconnect->isEnabled());
+    EXPECT_FALSE(settingsWindow->inputLevelDial->isEnabled());
+    EXPECT_TRUE(mainWindow->scanAction->isEnabled());
+    EXPECT_TRUE(mainWindow->connectAction->isEnabled());
+    EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
     EXPECT_FALSE(DeviceConnected);
 
     // Plugged in again: Scan, Connect and Request work in the same run.
@@ -229,9 +229,9 @@ TEST_P(LateRestOfAnAnswer, IsNotReadAsTheNextRequestsAnswer) {
     GivePedalSettings(Pedal(), 0x00300000);
     c.arrange(Pedal());
     if (c.eepromRead) {
-        formPrint->edtStartAddress->setText("0");
-        formPrint->edtEndAddress->setText("2");
-        QTest::mouseClick(formPrint->btnReadEEPROM, Qt::LeftButton);
+        consoleWindow->startAddressEdit->setText("0");
+        consoleWindow->endAddressEdit->setText("2");
+        QTest::mouseClick(consoleWindow->readEepromButton, Qt::LeftButton);
     } else {
         ClickRequest();
     }
@@ -248,7 +248,7 @@ TEST_P(LateRestOfAnAnswer, IsNotReadAsTheNextRequestsAnswer) {
     EXPECT_NE(ModelValues(), before);
     // Reading the settings left the pedal as it was.
     EXPECT_EQ(PedalValues(), held);
-    EXPECT_EQ(formFXsettings->cmbVariableWavePitch->currentIndex(), 3);
+    EXPECT_EQ(settingsWindow->harmonicPitchList->currentIndex(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +308,7 @@ TEST_P(DisconnectDuringAnExchange, LeavesNothingOfTheOldAnswerForTheNextConnecti
             fault.delayMs = 250;
             break;
     }
-    During(40, [] { formMain->menuDisconnect->trigger(); });
+    During(40, [] { mainWindow->disconnectAction->trigger(); });
     ClickRequest();
     ASSERT_FALSE(DeviceConnected);
     // What the player changes on the pedal itself before connecting again.
@@ -335,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PedalPicture, PlainDisconnectAlsoDisablesSetTuning) {
     StartReady();
-    ASSERT_TRUE(formMain->btnSetTuning->isEnabled());
-    formMain->menuDisconnect->trigger();
-    EXPECT_FALSE(formMain->btnSetTuning->isEnabled());
+    ASSERT_TRUE(mainWindow->setTuningButton->isEnabled());
+    mainWindow->disconnectAction->trigger();
+    EXPECT_FALSE(mainWindow->setTuningButton->isEnabled());
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 
@@ -346,24 +346,24 @@ TEST_F(PedalPicture, PlainDisconnectAlsoDisablesSetTuning) {
 
 TEST_F(PedalPicture, RequestDuringAnEepromReadIsRefusedWithAStatusLine) {
     StartReady();
-    formPrint->edtStartAddress->setText("0");
-    formPrint->edtEndAddress->setText("3");
+    consoleWindow->startAddressEdit->setText("0");
+    consoleWindow->endAddressEdit->setText("3");
     Pedal().Eeprom()[2] = 0x42;
     Pedal().DelayNextReply(150);
-    const QString statusBefore = formMain->lblStatus->text();
+    const QString statusBefore = mainWindow->statusLabel->text();
     QString statusMeanwhile;
     During(40, [this, &statusMeanwhile] {
         ClickRequest();
-        statusMeanwhile = formMain->lblStatus->text();
+        statusMeanwhile = mainWindow->statusLabel->text();
     });
 
-    QTest::mouseClick(formPrint->btnReadEEPROM, Qt::LeftButton);
+    QTest::mouseClick(consoleWindow->readEepromButton, Qt::LeftButton);
 
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_TRUE(statusMeanwhile.startsWith("Waiting for the pedal's answer to the EEPROM read"))
         << statusMeanwhile.toStdString();
     // Said while the read waits, not after it.
-    EXPECT_EQ(formMain->lblStatus->text(), statusBefore);
+    EXPECT_EQ(mainWindow->statusLabel->text(), statusBefore);
     EXPECT_EQ(ReplyValues, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x42, 0xFF}));
     // Only the read went out.
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{HexBytes("0C 0000 0003")});
@@ -373,10 +373,10 @@ TEST_F(PedalPicture, EepromReadAndUploadDuringARequestAreRefused) {
     StartReady();
     GivePedalSettings(Pedal(), 0x00200000);
     Pedal().DelayNextReply(150);
-    formPrint->edtStartAddress->setText("0");
-    formPrint->edtEndAddress->setText("3");
-    During(40, [] { QTest::mouseClick(formPrint->btnReadEEPROM, Qt::LeftButton); });
-    During(60, [] { QTest::mouseClick(formMain->btnUpload, Qt::LeftButton); });
+    consoleWindow->startAddressEdit->setText("0");
+    consoleWindow->endAddressEdit->setText("3");
+    During(40, [] { QTest::mouseClick(consoleWindow->readEepromButton, Qt::LeftButton); });
+    During(60, [] { QTest::mouseClick(mainWindow->uploadButton, Qt::LeftButton); });
 
     ClickRequest();
 
@@ -393,18 +393,18 @@ TEST_F(PedalPicture, EepromReadAndUploadDuringARequestAreRefused) {
 // nothing sent.
 class AskingCommandDuringARequest
     : public PedalPicture,
-      public ::testing::WithParamInterface<QPushButton * TformMain::*> {};
+      public ::testing::WithParamInterface<QPushButton * MainWindow::*> {};
 
 TEST_P(AskingCommandDuringARequest, IsRefusedBeforeItAsks) {
     StartReady();
     GivePedalSettings(Pedal(), 0x00200000);
     Pedal().DelayNextReply(150);
-    QPushButton* button = formMain->*GetParam();
-    const QString statusBefore = formMain->lblStatus->text();
+    QPushButton* button = mainWindow->*GetParam();
+    const QString statusBefore = mainWindow->statusLabel->text();
     QString statusMeanwhile;
     During(40, [button, &statusMeanwhile] {
         QTest::mouseClick(button, Qt::LeftButton);
-        statusMeanwhile = formMain->lblStatus->text();
+        statusMeanwhile = mainWindow->statusLabel->text();
     });
 
     ClickRequest();
@@ -413,26 +413,26 @@ TEST_P(AskingCommandDuringARequest, IsRefusedBeforeItAsks) {
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(statusMeanwhile, "Waiting for the pedal's answer to Request; try again in a moment.");
     // Said while the Request waits, not after it.
-    EXPECT_EQ(formMain->lblStatus->text(), statusBefore);
+    EXPECT_EQ(mainWindow->statusLabel->text(), statusBefore);
     // The request and the read-back's live writes, nothing stored.
     for (const sim::Bytes& m : WritesAfterRequest()) EXPECT_EQ(m.front(), 0x01);
     EXPECT_EQ(ModelValues(), PedalValues());
 }
 
-std::string AskingCommandName(const ::testing::TestParamInfo<QPushButton * TformMain::*>& info) {
+std::string AskingCommandName(const ::testing::TestParamInfo<QPushButton * MainWindow::*>& info) {
     const char* const names[] = {"SaveParameters", "Assign", "SetTuning"};
     return names[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, AskingCommandDuringARequest,
-                         ::testing::Values(&TformMain::btnSaveParameters, &TformMain::btnAssign,
-                                           &TformMain::btnSetTuning),
+                         ::testing::Values(&MainWindow::saveParametersButton,
+                                           &MainWindow::assignButton, &MainWindow::setTuningButton),
                          AskingCommandName);
 
 TEST_F(PedalPicture, ADialTurnedDuringARequestGoesOutWhenTheAnswerIsIn) {
     StartReady();
     Pedal().DelayNextReply(150);
-    QuendleDial* clip = formFXsettings->dialClipWave;
+    QuendleDial* clip = settingsWindow->waveClipDial;
     During(40, [clip] {
         clip->setFocus();
         QTest::keyClick(clip, Qt::Key_Right);
@@ -459,7 +459,7 @@ TEST_F(PedalPicture, ADialTurnedDuringARequestGoesOutWhenTheAnswerIsIn) {
 
 TEST_F(PedalPicture, AKnobTurnThePedalDidNotTakeGoesBack) {
     StartReady();
-    QuendleDial* clip = formFXsettings->dialClipWave;
+    QuendleDial* clip = settingsWindow->waveClipDial;
     const int angle = clip->angle();
     driver->FailNext("Write", ftd::FT_FAILED_TO_WRITE_DEVICE);
 
@@ -492,23 +492,23 @@ TEST_P(RequestOrder, GivesTheSameWindowAndTheSameAssignMessage) {
     ClickRequest();
     if (!windowFirst) ClickAlgorithm(0);
 
-    EXPECT_EQ(formFXsettings->cmbAssignCtrlUNO->currentText(), "Input Level");
-    EXPECT_EQ(formFXsettings->cmbAssignRemote->currentText(), "Preset");
+    EXPECT_EQ(settingsWindow->controlIAssignmentList->currentText(), "Input Level");
+    EXPECT_EQ(settingsWindow->remoteAssignmentList->currentText(), "Preset");
     EXPECT_TRUE(paramInputLevel->is_assigned);
 
     // The assigned dial is locked to its button and stays where the pedal has it.
-    EXPECT_EQ(formFXsettings->dialInputLevel->lockedText(), "CTRL I");
-    const int angle = formFXsettings->dialInputLevel->angle();
+    EXPECT_EQ(settingsWindow->inputLevelDial->lockedText(), "CTRL I");
+    const int angle = settingsWindow->inputLevelDial->angle();
     const std::uint32_t value = Model().Value(SlotInputLevel);
-    formFXsettings->dialInputLevel->setFocus();
+    settingsWindow->inputLevelDial->setFocus();
     pedal.ClearMessages();
-    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Right);
+    QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Right);
     EXPECT_TRUE(dialogs->messages.isEmpty());
-    EXPECT_EQ(formFXsettings->dialInputLevel->angle(), angle);
+    EXPECT_EQ(settingsWindow->inputLevelDial->angle(), angle);
     EXPECT_EQ(Model().Value(SlotInputLevel), value);
     EXPECT_TRUE(pedal.Messages().empty());
 
-    QTest::mouseClick(formMain->btnAssign, Qt::LeftButton);
+    QTest::mouseClick(mainWindow->assignButton, Qt::LeftButton);
     ASSERT_EQ(pedal.Messages().size(), 1u);
     EXPECT_EQ(pedal.Messages()[0], HexBytes("04 01 00 00 00 01 000A FFFF FFFF FFFF FFFD"));
 }
@@ -524,7 +524,7 @@ TEST_F(PedalPicture, RequestThenSaveSendsThePedalsValuesEveryTime) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         Pedal().ClearMessages();
         ClickRequest();
-        Click(formMain->btnSaveParameters);
+        Click(mainWindow->saveParametersButton);
         const auto sent = Pedal().Messages();
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.back(), HexBytes("03 003FC123 006AAAA8 00012345 00000000 00000000"))
@@ -536,14 +536,14 @@ TEST_F(PedalPicture, RequestThenSaveSendsThePedalsValuesEveryTime) {
 TEST_F(PedalPicture, SendingSettingsSaysSoInTheStatusLine) {
     StartReady();
     const std::pair<QPushButton*, QString> buttons[] = {
-        {formMain->btnSaveParameters, "Settings stored on the pedal"},
-        {formMain->btnAssign, "Assignments sent to the pedal"},
-        {formMain->btnSetFootswitchMode, "Footswitch behaviour sent to the pedal"},
-        {formMain->btnSetTuning, "Tuning sent to the pedal"}};
+        {mainWindow->saveParametersButton, "Settings stored on the pedal"},
+        {mainWindow->assignButton, "Assignments sent to the pedal"},
+        {mainWindow->setFootswitchModeButton, "Footswitch behaviour sent to the pedal"},
+        {mainWindow->setTuningButton, "Tuning sent to the pedal"}};
     for (const auto& [button, status] : buttons) {
-        formMain->lblStatus->setText(QString());
+        mainWindow->statusLabel->setText(QString());
         Click(button);
-        EXPECT_EQ(formMain->lblStatus->text(), status);
+        EXPECT_EQ(mainWindow->statusLabel->text(), status);
     }
     EXPECT_EQ(Pedal().Messages().size(), 4u);
 }
@@ -561,8 +561,8 @@ TEST_F(PedalPicture, ReadingTheSettingsNeverChangesThePedal) {
 
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(PedalValues(), stored);
-    EXPECT_TRUE(formFXsettings->chkDominantNoteCut->isChecked());
-    EXPECT_EQ(formFXsettings->dialInputLevel->angle(), 89);
+    EXPECT_TRUE(settingsWindow->dominantNotesCutCheck->isChecked());
+    EXPECT_EQ(settingsWindow->inputLevelDial->angle(), 89);
 }
 
 }  // namespace

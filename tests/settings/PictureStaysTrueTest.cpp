@@ -46,12 +46,12 @@
 #include <set>
 #include <sstream>
 
-#include "effects/EditHistory.h"
 #include "effects/KnobText.h"
 #include "effects/PedalModel.h"
 #include "library/PresetFile.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "tests/support/RandomRun.h"
+#include "ui/EditHistory.h"
 
 namespace {
 
@@ -185,8 +185,8 @@ protected:
 
     // ---- the windows, as the player reaches them -----------------------------
 
-    TformFXsettings* Window() {
-        TformFXsettings* w = formFXsettings.built();
+    SettingsWindow* Window() {
+        SettingsWindow* w = settingsWindow.built();
         return w && w->isVisible() ? w : nullptr;
     }
     bool Connected() { return DeviceConnected && PedalLink::Instance().IsOpen(); }
@@ -219,9 +219,9 @@ protected:
     }
 
     void TurnKnob(Step& step) {
-        TformFXsettings* w = Window();
+        SettingsWindow* w = Window();
         const bool input = Chance(50);
-        QuendleDial* dial = input ? w->dialInputLevel : w->dialClipWave;
+        QuendleDial* dial = input ? w->inputLevelDial : w->waveClipDial;
         step.what = std::string("turn ") + (input ? "Input Level" : "Wave Clip");
         switch (Pick(3)) {
             case 0: {
@@ -262,8 +262,8 @@ protected:
     }
 
     void FlipSwitch(Step& step) {
-        TformFXsettings* w = Window();
-        QCheckBox* box = Chance(50) ? w->chkDominantNoteCut : w->chkHighNoteCut;
+        SettingsWindow* w = Window();
+        QCheckBox* box = Chance(50) ? w->dominantNotesCutCheck : w->highNotesCutCheck;
         step.what = "flip " + box->text().toStdString();
         step.singleEdit = true;
         MaybeFailNextWrite(step);
@@ -271,7 +271,7 @@ protected:
     }
 
     void PickPitch(Step& step) {
-        QComboBox* list = Window()->cmbVariableWavePitch;
+        QComboBox* list = Window()->harmonicPitchList;
         const int index = Pick(25);
         step.what = "pitch " + std::to_string(index);
         step.singleEdit = true;
@@ -287,7 +287,7 @@ protected:
     }
 
     void LoadPresetFromList(Step& step) {
-        QListWidget* list = Window()->lstPresets;
+        QListWidget* list = Window()->presetList;
         step.what = "preset from list";
         if (!Usable(list) || list->count() == 0) return;
         const int row = Pick(list->count());
@@ -305,17 +305,17 @@ protected:
         if (!QFile::exists(path) || Chance(40)) {
             step.what = "Back Up Pedal";
             step.pictureStays = step.valuesStay = true;
-            if (!formMain->menuBackUpPedal->isEnabled()) return;
+            if (!mainWindow->backUpPedalAction->isEnabled()) return;
             dialogs->fileNames.push_back(path);
-            formMain->menuBackUpPedal->trigger();
+            mainWindow->backUpPedalAction->trigger();
             return;
         }
         step.what = "Restore Pedal";
-        if (!formMain->menuRestorePedal->isEnabled()) return;
+        if (!mainWindow->restorePedalAction->isEnabled()) return;
         AnswerNextQuestion(step);
         MaybeFailNextWrite(step);
         dialogs->fileNames.push_back(path);
-        formMain->menuRestorePedal->trigger();
+        mainWindow->restorePedalAction->trigger();
     }
 
     void UndoOrRedo(Step& step) {
@@ -332,7 +332,7 @@ protected:
     void Request(Step& step) {
         step.request = true;
         step.what = "Request";
-        if (!Usable(formMain->btnRequest)) {
+        if (!Usable(mainWindow->requestButton)) {
             step.what += " (disabled)";
             return;
         }
@@ -389,7 +389,7 @@ protected:
         }
         if (!slow || !Chance(60)) return;
         // A click while the editor waits for the answer.
-        TformFXsettings* w = formFXsettings.built();
+        SettingsWindow* w = settingsWindow.built();
         switch (Pick(4)) {
             case 0:
                 if (!w) return;
@@ -397,8 +397,8 @@ protected:
                     15,
                     [w, &step] {
                         step.movedDuringWait.insert(SlotWaveClip);
-                        if (Usable(w->dialClipWave))
-                            QTest::keyClick(w->dialClipWave, Qt::Key_PageUp);
+                        if (Usable(w->waveClipDial))
+                            QTest::keyClick(w->waveClipDial, Qt::Key_PageUp);
                     },
                     "Wave Clip PageUp");
                 break;
@@ -408,52 +408,54 @@ protected:
                     15,
                     [this, w, &step] {
                         step.movedDuringWait.insert(SlotHarmonicPitch);
-                        if (Usable(w->cmbVariableWavePitch))
-                            w->cmbVariableWavePitch->setCurrentIndex(Pick(25));
+                        if (Usable(w->harmonicPitchList))
+                            w->harmonicPitchList->setCurrentIndex(Pick(25));
                     },
                     "pitch list");
                 break;
             case 2: {
-                QPushButton* b = Chance(50) ? formMain->btnSaveParameters : formMain->btnRequest;
+                QPushButton* b =
+                    Chance(50) ? mainWindow->saveParametersButton : mainWindow->requestButton;
                 during_.Arm(
                     15, [b] { QTest::mouseClick(b, Qt::LeftButton); }, b->text().toStdString());
                 break;
             }
             default:
                 during_.Arm(
-                    15, [] { formMain->menuDisconnect->trigger(); }, "Disconnect");
+                    15, [] { mainWindow->disconnectAction->trigger(); }, "Disconnect");
         }
     }
 
     void ConnectThroughTheMenu(Step& step) {
         step.what += " Scan+Connect";
         step.pictureStays = true;
-        formMain->menuScan->trigger();
-        if (formMain->menuConnect->isEnabled()) formMain->menuConnect->trigger();
+        mainWindow->scanAction->trigger();
+        if (mainWindow->connectAction->isEnabled()) mainWindow->connectAction->trigger();
     }
 
     // One step of the run, chosen among what the player can reach now.
     Step RandomStep() {
         Step step;
-        TformFXsettings* w = Window();
+        SettingsWindow* w = Window();
         // A player without a connection mostly makes one.
         if (!Connected() && Chance(40)) {
             step.pictureStays = true;
             if (Unplugged()) {
                 // The editor may not have noticed yet: the player disconnects.
                 step.what = "plug back in";
-                if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+                if (mainWindow->disconnectAction->isEnabled())
+                    mainWindow->disconnectAction->trigger();
                 driver->PlugIn(0);
             } else {
                 step.what = "Connect";
             }
-            if (formMain->menuConnect->isEnabled()) ConnectThroughTheMenu(step);
+            if (mainWindow->connectAction->isEnabled()) ConnectThroughTheMenu(step);
             return step;
         }
         const int roll = Pick(100);
         if (roll < 12) {
             Request(step);
-            QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+            QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
         } else if (roll < 34 && w) {
             TurnKnob(step);
         } else if (roll < 40 && w) {
@@ -463,15 +465,16 @@ protected:
         } else if (roll < 55 && w) {
             ChooseSetting(step);
         } else if (roll < 65) {
-            QPushButton* const buttons[] = {formMain->btnSaveParameters, formMain->btnAssign,
-                                            formMain->btnSetFootswitchMode, formMain->btnSetTuning};
+            QPushButton* const buttons[] = {
+                mainWindow->saveParametersButton, mainWindow->assignButton,
+                mainWindow->setFootswitchModeButton, mainWindow->setTuningButton};
             QPushButton* b = buttons[Pick(4)];
             step.what = "button";
             // Assign may take the tuning into CTRL III's function; the others
             // change nothing in the editor.
-            step.valuesStay = b != formMain->btnAssign;
+            step.valuesStay = b != mainWindow->assignButton;
             step.pictureStays = step.valuesStay;
-            if (b != formMain->btnSetFootswitchMode && Usable(b)) AnswerNextQuestion(step);
+            if (b != mainWindow->setFootswitchModeButton && Usable(b)) AnswerNextQuestion(step);
             MaybeFailNextWrite(step);
             Press(b, step);
         } else if (roll < 71 && w) {
@@ -492,14 +495,14 @@ protected:
         } else if (roll < 88) {
             step.what = "Disconnect";
             step.pictureStays = true;
-            if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+            if (mainWindow->disconnectAction->isEnabled()) mainWindow->disconnectAction->trigger();
         } else if (roll < 91) {
             step.what = "unplug";
             step.pictureStays = true;
             driver->Unplug(0);
         } else {
             Request(step);
-            QTest::mouseClick(formMain->btnRequest, Qt::LeftButton);
+            QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
         }
         return step;
     }
@@ -518,20 +521,20 @@ protected:
 
     // The settings window's controls show the model.
     void ExpectWindowShowsModel() {
-        TformFXsettings* w = formFXsettings.built();
+        SettingsWindow* w = settingsWindow.built();
         if (!w) return;
         const PedalModel& m = Model();
         const std::tuple<QuendleDial*, int, KnobScale> dials[] = {
-            {w->dialDry, SlotDry, LevelKnob},
-            {w->dialSubMix, SlotSubMix, LevelKnob},
-            {w->dialMinus1Oct, SlotMinus1Oct, LevelKnob},
-            {w->dialMinus2Oct, SlotMinus2Oct, LevelKnob},
-            {w->dialLowPass, SlotLowPass, LowPassKnob},
-            {w->dialHighPass, SlotHighPass, HighPassKnob},
-            {w->dial1stHarmonic, Slot1stHarmonic, LevelKnob},
-            {w->dialRange, SlotRange, RangeKnob},
-            {w->dialInputLevel, SlotInputLevel, LevelKnob},
-            {w->dialClipWave, SlotWaveClip, LevelKnob}};
+            {w->dryDial, SlotDry, LevelKnob},
+            {w->subMixDial, SlotSubMix, LevelKnob},
+            {w->octaveDownDial, SlotMinus1Oct, LevelKnob},
+            {w->twoOctavesDownDial, SlotMinus2Oct, LevelKnob},
+            {w->lowPassDial, SlotLowPass, LowPassKnob},
+            {w->highPassDial, SlotHighPass, HighPassKnob},
+            {w->firstHarmonicDial, Slot1stHarmonic, LevelKnob},
+            {w->rangeDial, SlotRange, RangeKnob},
+            {w->inputLevelDial, SlotInputLevel, LevelKnob},
+            {w->waveClipDial, SlotWaveClip, LevelKnob}};
         for (const auto& [dial, slot, scale] : dials) {
             const std::uint32_t v = m.Value(slot);
             // Either angle where two meet at the top of the arc shows the value.
@@ -546,18 +549,19 @@ protected:
                           dial->valueText().toStdString() + " for the value " + Hex(v));
         }
         for (const auto& [sw, slot] :
-             {std::pair{w->swtWave, int{SlotWave}}, std::pair{w->swtSplit, int{SlotSplit}}}) {
+             {std::pair{w->waveSwitch, int{SlotWave}}, std::pair{w->splitSwitch, int{SlotSplit}}}) {
             const int key = PedalModel::DisplayKey(slot, m.Value(slot));
             if (key >= 0 && sw->isOn() != (key == 1))
                 Violation(sw->objectName().toStdString() + " does not show " + Hex(m.Value(slot)));
         }
         const int pitch = PedalModel::DisplayKey(SlotHarmonicPitch, m.Value(SlotHarmonicPitch));
-        if (pitch >= 0 && w->cmbVariableWavePitch->currentIndex() != pitch)
+        if (pitch >= 0 && w->harmonicPitchList->currentIndex() != pitch)
             Violation("the pitch list shows entry " +
-                      std::to_string(w->cmbVariableWavePitch->currentIndex()) + ", the model " +
+                      std::to_string(w->harmonicPitchList->currentIndex()) + ", the model " +
                       std::to_string(pitch));
-        for (const auto& [box, slot] : {std::pair{w->chkDominantNoteCut, int{SlotDominantNoteCut}},
-                                        std::pair{w->chkHighNoteCut, int{SlotHighNotesCut}}})
+        for (const auto& [box, slot] :
+             {std::pair{w->dominantNotesCutCheck, int{SlotDominantNoteCut}},
+              std::pair{w->highNotesCutCheck, int{SlotHighNotesCut}}})
             if (box->isChecked() != (m.Value(slot) == 1))
                 Violation(box->objectName().toStdString() + " does not show " + Hex(m.Value(slot)));
         for (int c = 0; c < AssignableControlCount; ++c)
@@ -565,13 +569,13 @@ protected:
                 Violation("assignment list " + std::to_string(c) + " shows " +
                           std::to_string(w->AssignmentList(c)->currentIndex()) + ", the model " +
                           std::to_string(m.AssignmentEntry(c)));
-        if (w->cmbGuitarTuning->currentIndex() != m.Tuning())
+        if (w->tuningList->currentIndex() != m.Tuning())
             Violation("the tuning list does not show the model's tuning");
         const int code = m.FootswitchCode();
-        if (w->chkChangePresetShortPress->isChecked() != (code / 2 == 1) ||
-            w->chkBypassShortPress->isChecked() != (code / 2 == 0) ||
-            w->chkBypassLongPress->isChecked() != (code % 2 == 1) ||
-            w->chkChangePresetLongPress->isChecked() != (code % 2 == 0))
+        if (w->shortPressChangePresetRadio->isChecked() != (code / 2 == 1) ||
+            w->shortPressBypassRadio->isChecked() != (code / 2 == 0) ||
+            w->longPressBypassRadio->isChecked() != (code % 2 == 1) ||
+            w->longPressChangePresetRadio->isChecked() != (code % 2 == 0))
             Violation("the footswitch buttons do not show code " + std::to_string(code));
     }
 
@@ -690,7 +694,7 @@ protected:
         WritePresets();
         StartEditor();
         // A new connection starts with nothing known to match the pedal.
-        QObject::connect(&PedalLink::Instance(), &PedalLink::opened, formMain,
+        QObject::connect(&PedalLink::Instance(), &PedalLink::opened, mainWindow,
                          [this] { tracked_.clear(); });
         for (stepNumber_ = 1; stepNumber_ <= kStepsPerRun && !run_.Failed(); ++stepNumber_) {
             const Picture before = Picture::OfModel();

@@ -14,14 +14,14 @@
 #include <cmath>
 
 #include "device/Communication.h"
-#include "effects/ControlAssignments.h"
-#include "effects/EditHistory.h"
 #include "effects/KnobText.h"
 #include "effects/PedalModel.h"
 #include "library/PedalBackup.h"
 #include "library/PresetFile.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "tests/support/NamedPipe.h"
+#include "ui/ControlAssignments.h"
+#include "ui/EditHistory.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ protected:
 
     QStringList PresetListNames() {
         QStringList names;
-        for (int row = 0; row < formFXsettings->lstPresets->count(); ++row)
-            names << formFXsettings->lstPresets->item(row)->text();
+        for (int row = 0; row < settingsWindow->presetList->count(); ++row)
+            names << settingsWindow->presetList->item(row)->text();
         return names;
     }
     // Turns a knob as the player does: its handler runs and writes the value.
@@ -89,14 +89,14 @@ protected:
         EditHistory::Instance().UndoAction()->trigger();
     }
     void LoadThroughMenu(const QString& path) {
-        ASSERT_TRUE(formMain->menuLoadPreset->isEnabled());
+        ASSERT_TRUE(mainWindow->loadPresetAction->isEnabled());
         dialogs->fileNames.push_back(path);
-        formMain->menuLoadPreset->trigger();
+        mainWindow->loadPresetAction->trigger();
     }
     void SaveThroughMenu(const QString& path) {
-        ASSERT_TRUE(formMain->menuSavePreset->isEnabled());
+        ASSERT_TRUE(mainWindow->savePresetAction->isEnabled());
         dialogs->fileNames.push_back(path);
-        formMain->menuSavePreset->trigger();
+        mainWindow->savePresetAction->trigger();
     }
     // What the model holds, as a preset keeps it.
     PresetValues PresetOfModel() {
@@ -114,9 +114,9 @@ protected:
         dialogs->messages.clear();
     }
     void Restore(const QString& path) {
-        ASSERT_TRUE(formMain->menuRestorePedal->isEnabled());
+        ASSERT_TRUE(mainWindow->restorePedalAction->isEnabled());
         dialogs->fileNames.push_back(path);
-        formMain->menuRestorePedal->trigger();
+        mainWindow->restorePedalAction->trigger();
     }
 };
 
@@ -127,16 +127,16 @@ TEST_F(PlayerFiles, APresetSavedAndLoadedAgainPutsBackItsValuesAndSendsOnlyTheCh
     // Before anything is read there is nothing to save, and nothing to load into.
     AddPedal();
     StartEditor();
-    EXPECT_FALSE(formMain->menuSavePreset->isEnabled());
-    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
+    EXPECT_FALSE(mainWindow->savePresetAction->isEnabled());
+    EXPECT_FALSE(mainWindow->loadPresetAction->isEnabled());
     ConnectThroughMenu();
-    EXPECT_TRUE(formMain->menuLoadPreset->isEnabled());
+    EXPECT_TRUE(mainWindow->loadPresetAction->isEnabled());
     ClickAlgorithm(0);
     ClickRequest();
-    EXPECT_TRUE(formMain->menuSavePreset->isEnabled());
+    EXPECT_TRUE(mainWindow->savePresetAction->isEnabled());
 
-    Turn(formFXsettings->dialDry, 45);
-    formFXsettings->cmbVariableWavePitch->setCurrentIndex(5);
+    Turn(settingsWindow->dryDial, 45);
+    settingsWindow->harmonicPitchList->setCurrentIndex(5);
     const auto saved = ModelValues();
     SaveThroughMenu(PresetDir() + "/Fat.txt");
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
@@ -144,8 +144,8 @@ TEST_F(PlayerFiles, APresetSavedAndLoadedAgainPutsBackItsValuesAndSendsOnlyTheCh
     EXPECT_EQ(dialogs->fileRequests[0].options.proposedName, "Preset 1.txt");
     EXPECT_EQ(QFile(PresetDir() + "/Fat.txt").size(), 119);
 
-    Turn(formFXsettings->dialDry, 120);
-    Turn(formFXsettings->dialSubMix, 10);
+    Turn(settingsWindow->dryDial, 120);
+    Turn(settingsWindow->subMixDial, 10);
     Pedal().ClearMessages();
     dialogs->messages.clear();
     LoadThroughMenu(PresetDir() + "/Fat.txt");
@@ -159,13 +159,13 @@ TEST_F(PlayerFiles, APresetSavedAndLoadedAgainPutsBackItsValuesAndSendsOnlyTheCh
                                        WriteOf(SlotSubMix, saved[SlotSubMix])}));
     EXPECT_EQ(Pedal().SlotValue(SlotDry), saved[SlotDry]);
     EXPECT_EQ(Pedal().SlotValue(SlotSubMix), saved[SlotSubMix]);
-    EXPECT_EQ(formFXsettings->dialDry->angle(), 45);
-    EXPECT_EQ(formFXsettings->cmbVariableWavePitch->currentIndex(), 5);
+    EXPECT_EQ(settingsWindow->dryDial->angle(), 45);
+    EXPECT_EQ(settingsWindow->harmonicPitchList->currentIndex(), 5);
 
     // From the list: Return on the preset's name loads it the same way.
-    Turn(formFXsettings->dialDry, 120);
+    Turn(settingsWindow->dryDial, 120);
     Pedal().ClearMessages();
-    QListWidget* list = formFXsettings->lstPresets;
+    QListWidget* list = settingsWindow->presetList;
     ASSERT_EQ(PresetListNames(), QStringList{"Fat"});
     list->setFocus();
     list->setCurrentRow(0);
@@ -173,10 +173,10 @@ TEST_F(PlayerFiles, APresetSavedAndLoadedAgainPutsBackItsValuesAndSendsOnlyTheCh
     EXPECT_EQ(ModelValues(), saved);
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotDry, saved[SlotDry])});
 
-    formMain->menuDisconnect->trigger();
-    EXPECT_FALSE(formMain->menuLoadPreset->isEnabled());
-    EXPECT_FALSE(formMain->menuRestorePedal->isEnabled());
-    EXPECT_TRUE(formMain->menuSavePreset->isEnabled());
+    mainWindow->disconnectAction->trigger();
+    EXPECT_FALSE(mainWindow->loadPresetAction->isEnabled());
+    EXPECT_FALSE(mainWindow->restorePedalAction->isEnabled());
+    EXPECT_TRUE(mainWindow->savePresetAction->isEnabled());
 }
 
 // The pedal stops taking the preset's values part way (unplugged, or the
@@ -186,16 +186,16 @@ class PresetNotTaken : public PlayerFiles, public ::testing::WithParamInterface<
 
 TEST_P(PresetNotTaken, LeavesThePictureAsThePedalHasItAndSaysSo) {
     StartReady();
-    Turn(formFXsettings->dialDry, 45);
-    Turn(formFXsettings->dialSubMix, 20);
+    Turn(settingsWindow->dryDial, 45);
+    Turn(settingsWindow->subMixDial, 20);
     SaveThroughMenu(PresetDir() + "/Fat.txt");
-    Turn(formFXsettings->dialDry, 120);
-    Turn(formFXsettings->dialSubMix, 100);
-    Turn(formFXsettings->dialMinus1Oct, 10);
+    Turn(settingsWindow->dryDial, 120);
+    Turn(settingsWindow->subMixDial, 100);
+    Turn(settingsWindow->octaveDownDial, 10);
     const auto before = ModelValues();
     dialogs->messages.clear();
     // Dry goes out, then the write of Sub Mix fails.
-    QObject::connect(&Model(), &PedalModel::valueChanged, formMain,
+    QObject::connect(&Model(), &PedalModel::valueChanged, mainWindow,
                      [this, armed = true](int slot) mutable {
                          if (slot == SlotDry && armed) driver->FailNext("Write", GetParam());
                          armed = false;
@@ -206,7 +206,7 @@ TEST_P(PresetNotTaken, LeavesThePictureAsThePedalHasItAndSaysSo) {
     EXPECT_EQ(ModelValues(), PedalValues());
     EXPECT_NE(ModelValues()[SlotDry], before[SlotDry]);
     EXPECT_EQ(ModelValues()[SlotSubMix], before[SlotSubMix]);
-    EXPECT_EQ(formFXsettings->dialSubMix->angle(), 100);
+    EXPECT_EQ(settingsWindow->subMixDial->angle(), 100);
     ASSERT_FALSE(dialogs->messages.isEmpty());
     EXPECT_EQ(dialogs->messages.last(),
               "The preset \"Fat\" was not loaded completely: the pedal stopped taking its "
@@ -258,7 +258,7 @@ TEST_F(PlayerFiles, NeitherAPresetNorARestoreWritesRange) {
     ClickRequest();
     const QString backup = ProductDir() + "/range.json";
     dialogs->fileNames.push_back(backup);
-    formMain->menuBackUpPedal->trigger();
+    mainWindow->backUpPedalAction->trigger();
 
     PresetValues values = PresetOfModel();
     values[SlotRange] = 15;
@@ -269,7 +269,7 @@ TEST_F(PlayerFiles, NeitherAPresetNorARestoreWritesRange) {
 
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotDry, values[SlotDry])});
     EXPECT_EQ(Model().Value(SlotRange), 7u);
-    EXPECT_EQ(formFXsettings->dialRange->valueText(), KnobValueText(7, RangeKnob));
+    EXPECT_EQ(settingsWindow->rangeDial->valueText(), KnobValueText(7, RangeKnob));
     EXPECT_EQ(dialogs->messages,
               QStringList{"File loaded successfully: " + PresetDir() +
                           "/p.txt\nNot changed, as the pedal sets them itself: Range"});
@@ -337,8 +337,8 @@ TEST_F(PlayerFiles, ThePresetListFollowsFilesAddedRenamedAndRemoved) {
     WriteFile(PresetDir() + "/notes.md", "not a preset");
     StartEditor();
     EXPECT_EQ(PresetListNames(), QStringList{"Warm"});
-    EXPECT_EQ(formFXsettings->lstPresets->accessibleName(), "Presets");
-    EXPECT_EQ(formFXsettings->lblPresets->buddy(), formFXsettings->lstPresets);
+    EXPECT_EQ(settingsWindow->presetList->accessibleName(), "Presets");
+    EXPECT_EQ(settingsWindow->presetsLabel->buddy(), settingsWindow->presetList);
 
     WriteFile(PresetDir() + "/Preset 10.txt", PresetFileBytes(PresetText({})));
     WriteFile(PresetDir() + "/Preset 2.txt", PresetFileBytes(PresetText({})));
@@ -348,8 +348,8 @@ TEST_F(PlayerFiles, ThePresetListFollowsFilesAddedRenamedAndRemoved) {
     QTRY_COMPARE(PresetListNames(), (QStringList{"Bright", "Preset 2"}));
 
     // Not connected: the list is for browsing; loading waits for the pedal.
-    formFXsettings->lstPresets->setCurrentRow(0);
-    QTest::keyClick(formFXsettings->lstPresets, Qt::Key_Return);
+    settingsWindow->presetList->setCurrentRow(0);
+    QTest::keyClick(settingsWindow->presetList, Qt::Key_Return);
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("Connect to the pedal"));
 }
@@ -361,11 +361,11 @@ TEST_F(PlayerFiles, APresetWhoseExtensionIsInCapitalsLoadsFromTheList) {
     PresetValues values = PresetOfModel();
     values[SlotDry] ^= 0x00100000;
     WritePreset("Clean.TXT", values);
-    formFXsettings->RefreshPresetList();
+    settingsWindow->RefreshPresetList();
     ASSERT_EQ(PresetListNames(), QStringList{"Clean"});
 
-    formFXsettings->lstPresets->setCurrentRow(0);
-    QTest::keyClick(formFXsettings->lstPresets, Qt::Key_Return);
+    settingsWindow->presetList->setCurrentRow(0);
+    QTest::keyClick(settingsWindow->presetList, Qt::Key_Return);
 
     EXPECT_EQ(dialogs->messages,
               QStringList{"File loaded successfully: " + PresetDir() + "/Clean.TXT"});
@@ -390,15 +390,15 @@ TEST_F(PlayerFiles, ABackupRestoredPutsThePedalBackAsItWasAndChecksIt) {
     StartEditor();
     ConnectThroughMenu();
     ClickAlgorithm(0);
-    EXPECT_FALSE(formMain->menuBackUpPedal->isEnabled());
+    EXPECT_FALSE(mainWindow->backUpPedalAction->isEnabled());
     ClickRequest();
     const auto original = PedalValues();
     const auto assignments = pedal.Assignments();
 
     const QString path = ProductDir() + "/before.json";
-    ASSERT_TRUE(formMain->menuBackUpPedal->isEnabled());
+    ASSERT_TRUE(mainWindow->backUpPedalAction->isEnabled());
     dialogs->fileNames.push_back(path);
-    formMain->menuBackUpPedal->trigger();
+    mainWindow->backUpPedalAction->trigger();
     EXPECT_EQ(QDir(dialogs->fileRequests.back().options.initialFolder), QDir(ProductDir()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -447,7 +447,7 @@ TEST_F(PlayerFiles, ABackupRestoredPutsThePedalBackAsItWasAndChecksIt) {
     EXPECT_TRUE(dialogs->messages[0].contains("\nDry: "));
     EXPECT_TRUE(dialogs->messages[0].contains("\nWave: "));
     EXPECT_FALSE(dialogs->messages[0].contains("Input Level"));
-    EXPECT_EQ(formFXsettings->cmbAssignCtrlUNO->currentText(), "Input Level");
+    EXPECT_EQ(settingsWindow->controlIAssignmentList->currentText(), "Input Level");
 }
 
 TEST_F(PlayerFiles, ABackupThatIsForeignDamagedOrForAnotherAlgorithmSendsNothing) {
@@ -455,7 +455,7 @@ TEST_F(PlayerFiles, ABackupThatIsForeignDamagedOrForAnotherAlgorithmSendsNothing
     ASSERT_TRUE(QDir().mkpath(ProductDir()));
     const QString good = ProductDir() + "/good.json";
     dialogs->fileNames.push_back(good);
-    formMain->menuBackUpPedal->trigger();
+    mainWindow->backUpPedalAction->trigger();
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray backup = file.readAll();
@@ -503,18 +503,18 @@ TEST_F(PlayerFiles, ABackupThatIsForeignDamagedOrForAnotherAlgorithmSendsNothing
 
 TEST_F(PlayerFiles, ARestoreThePedalStopsTakingStoresNothingAndKeepsItsValuesTrue) {
     StartReady();
-    Turn(formFXsettings->dialInputLevel, 45);
-    Turn(formFXsettings->dialClipWave, 20);
+    Turn(settingsWindow->inputLevelDial, 45);
+    Turn(settingsWindow->waveClipDial, 20);
     const QString path = ProductDir() + "/b.json";
     dialogs->fileNames.push_back(path);
-    formMain->menuBackUpPedal->trigger();
-    Turn(formFXsettings->dialInputLevel, 120);
-    Turn(formFXsettings->dialClipWave, 100);
+    mainWindow->backUpPedalAction->trigger();
+    Turn(settingsWindow->inputLevelDial, 120);
+    Turn(settingsWindow->waveClipDial, 100);
     dialogs->messages.clear();
     const std::size_t stores = Pedal().StoreCount();
     // The assignment, footswitch and tuning messages and Input Level's live
     // write go out; the write of Wave Clip is refused.
-    QObject::connect(&Model(), &PedalModel::valueChanged, formMain,
+    QObject::connect(&Model(), &PedalModel::valueChanged, mainWindow,
                      [this, armed = true](int slot) mutable {
                          if (slot == SlotInputLevel && armed)
                              driver->FailNext("Write", ftd::FT_FAILED_TO_WRITE_DEVICE);
@@ -543,32 +543,33 @@ TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem
     EXPECT_FALSE(undo->isEnabled());
 
     // A knob dragged in three moves is one step.
-    Drag(formFXsettings->dialInputLevel, {90, 60, 30, 0});
+    Drag(settingsWindow->inputLevelDial, {90, 60, 30, 0});
     const std::uint32_t turned = Model().Value(SlotInputLevel);
-    formFXsettings->cmbVariableWavePitch->setCurrentIndex(7);
+    settingsWindow->harmonicPitchList->setCurrentIndex(7);
     const std::uint32_t chosen = Model().Value(SlotHarmonicPitch);
     ASSERT_NE(turned, level);
     ASSERT_NE(chosen, pitch);
     Pedal().ClearMessages();
 
     // Ctrl+Z in the settings window.
-    formFXsettings->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(formFXsettings));
-    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Z, Qt::ControlModifier);
+    settingsWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow));
+    QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Model().Value(SlotHarmonicPitch), pitch);
-    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Model().Value(SlotInputLevel), level);
-    EXPECT_EQ(Pedal().Messages(),
-              (std::vector<sim::Bytes>{WriteOf(SlotHarmonicPitch, pitch), WriteOf(SlotInputLevel, level)}));
+    EXPECT_EQ(Pedal().Messages(), (std::vector<sim::Bytes>{WriteOf(SlotHarmonicPitch, pitch),
+                                                           WriteOf(SlotInputLevel, level)}));
     EXPECT_FALSE(undo->isEnabled());
 
     Pedal().ClearMessages();
-    QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Z,
+                    Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotInputLevel, turned)});
     EXPECT_EQ(Pedal().SlotValue(SlotInputLevel), turned);
     // The settings window's context menu holds the same commands.
-    EXPECT_EQ(formFXsettings->contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_TRUE(formFXsettings->actions().contains(redo));
+    EXPECT_EQ(settingsWindow->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(settingsWindow->actions().contains(redo));
     redo->trigger();
     EXPECT_EQ(Pedal().SlotValue(SlotHarmonicPitch), chosen);
 
@@ -584,18 +585,18 @@ TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem
 TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
     StartReady();
     const std::uint32_t pitch = Model().Value(SlotHarmonicPitch);
-    formFXsettings->cmbVariableWavePitch->setCurrentIndex(7);
+    settingsWindow->harmonicPitchList->setCurrentIndex(7);
     const std::uint32_t chosen = Model().Value(SlotHarmonicPitch);
     ASSERT_NE(chosen, pitch);
     QAction* undo = EditHistory::Instance().UndoAction();
     ASSERT_TRUE(undo->isEnabled());
 
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     EXPECT_FALSE(undo->isEnabled());
     undo->trigger();
-    QTest::keyClick(formFXsettings, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(settingsWindow, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Model().Value(SlotHarmonicPitch), chosen);
-    EXPECT_EQ(formFXsettings->cmbVariableWavePitch->currentIndex(), 7);
+    EXPECT_EQ(settingsWindow->harmonicPitchList->currentIndex(), 7);
 
     // Connected again, the pedal may be another one, or have been changed
     // meanwhile: the step was made on a picture that is no longer its own.
@@ -611,8 +612,8 @@ TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
 // keys less than a second apart, one typed value, one list or radio choice.
 TEST_F(PlayerFiles, EachGestureIsOneStep) {
     StartReady();
-    TformFXsettings& w = *formFXsettings;
-    QuendleDial* dial = w.dialInputLevel;
+    SettingsWindow& w = *settingsWindow;
+    QuendleDial* dial = w.inputLevelDial;
     Turn(dial, 90);  // the middle of the arc: room both ways
     EditHistory::Instance().Clear();
     const auto level = [] { return Model().Value(SlotInputLevel); };
@@ -642,9 +643,9 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
 
     // The choices: a footswitch press, an assignment, a tuning.
     const auto choices = EditHistory::CurrentChoices();
-    ClickOption(w.chkChangePresetShortPress);
-    w.cmbAssignCtrlUNO->setCurrentIndex(2);
-    w.cmbGuitarTuning->setCurrentIndex(1);
+    ClickOption(w.shortPressChangePresetRadio);
+    w.controlIAssignmentList->setCurrentIndex(2);
+    w.tuningList->setCurrentIndex(1);
     EXPECT_EQ(Model().FootswitchCode() / 2, 1);
     EXPECT_EQ(Model().AssignmentEntry(CtrlI), 2);
     EXPECT_EQ(Model().Tuning(), 1);
@@ -652,16 +653,16 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
 
     Undo();
     EXPECT_EQ(Model().Tuning(), choices.tuning);
-    EXPECT_EQ(w.cmbGuitarTuning->currentIndex(), choices.tuning);
+    EXPECT_EQ(w.tuningList->currentIndex(), choices.tuning);
     EXPECT_EQ(Model().AssignmentEntry(CtrlI), 2);
     Undo();
     EXPECT_EQ(Model().AssignmentEntry(CtrlI), choices.assignments[CtrlI]);
-    EXPECT_EQ(w.cmbAssignCtrlUNO->currentIndex(), choices.assignments[CtrlI]);
+    EXPECT_EQ(w.controlIAssignmentList->currentIndex(), choices.assignments[CtrlI]);
     EXPECT_EQ(ControlAssigned[CtrlI], choices.assignments[CtrlI] != 0);
     EXPECT_EQ(Model().FootswitchCode() / 2, 1);
     Undo();
     EXPECT_EQ(Model().FootswitchCode(), choices.footswitch);
-    EXPECT_TRUE(w.chkBypassShortPress->isChecked());
+    EXPECT_TRUE(w.shortPressBypassRadio->isChecked());
     // Choices go to the pedal with their buttons, never by an undo.
     EXPECT_TRUE(Pedal().Messages().empty());
 
@@ -670,7 +671,8 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
         Pedal().ClearMessages();
         Undo();
         EXPECT_EQ(level(), seen[i - 1]) << i;
-        EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotInputLevel, seen[i - 1])}) << i;
+        EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotInputLevel, seen[i - 1])})
+            << i;
     }
     EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
 
@@ -679,8 +681,8 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
     EXPECT_EQ(level(), seen.back());
     for (int i = 0; i < 3; ++i) EditHistory::Instance().RedoAction()->trigger();
     EXPECT_EQ(Model().FootswitchCode() / 2, 1);
-    EXPECT_EQ(w.cmbAssignCtrlUNO->currentIndex(), 2);
-    EXPECT_EQ(w.cmbGuitarTuning->currentIndex(), 1);
+    EXPECT_EQ(w.controlIAssignmentList->currentIndex(), 2);
+    EXPECT_EQ(w.tuningList->currentIndex(), 1);
 }
 
 TEST_F(PlayerFiles, ALoadedPresetIsUndoneInOneStep) {

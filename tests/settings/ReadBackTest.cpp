@@ -6,9 +6,9 @@
 
 #include "app/EditorApp.h"
 #include "device/Communication.h"
-#include "effects/ControlAssignments.h"
-#include "effects/StoredSettings.h"
 #include "tests/settings/StoredSettingsSupport.h"
+#include "ui/ControlAssignments.h"
+#include "ui/StoredSettings.h"
 
 namespace {
 
@@ -42,20 +42,20 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
 
     ClickRequest();
 
-    TformFXsettings& w = *formFXsettings;
+    SettingsWindow& w = *settingsWindow;
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join('|').toStdString();
     // Footswitch code 2: "Change Preset" for both presses.
-    EXPECT_TRUE(w.chkChangePresetShortPress->isChecked());
-    EXPECT_FALSE(w.chkBypassShortPress->isChecked());
-    EXPECT_TRUE(w.chkChangePresetLongPress->isChecked());
+    EXPECT_TRUE(w.shortPressChangePresetRadio->isChecked());
+    EXPECT_FALSE(w.shortPressBypassRadio->isChecked());
+    EXPECT_TRUE(w.longPressChangePresetRadio->isChecked());
     EXPECT_EQ(FootswitchMode, 2);
 
-    EXPECT_EQ(w.cmbAssignCtrlUNO->currentText(), "Input Level");
-    EXPECT_EQ(w.cmbAssignCtrlDUE->currentIndex(), 0);
+    EXPECT_EQ(w.controlIAssignmentList->currentText(), "Input Level");
+    EXPECT_EQ(w.controlIIAssignmentList->currentIndex(), 0);
     // Taken as the pedal reports it, although no tuning was in place yet.
-    EXPECT_EQ(w.cmbAssignCtrlTRE->currentText(), "High Notes Cut");
-    EXPECT_EQ(w.cmbAssignCtrlQUATTRO->currentIndex(), 0);
-    EXPECT_EQ(TformFXsettings::SelectedAssignmentItem(w.cmbAssignRemote), PresetItem());
+    EXPECT_EQ(w.controlIIIAssignmentList->currentText(), "High Notes Cut");
+    EXPECT_EQ(w.controlIVAssignmentList->currentIndex(), 0);
+    EXPECT_EQ(SettingsWindow::SelectedAssignmentItem(w.remoteAssignmentList), PresetItem());
     EXPECT_EQ(ControlAssigned, (std::array<bool, 5>{true, false, true, false, true}));
     EXPECT_TRUE(paramInputLevel->is_assigned);
     EXPECT_TRUE(paramHighNotesCut->is_assigned);
@@ -64,16 +64,16 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
     EXPECT_FALSE(paramDominantNoteCut->is_assigned);
 
     EXPECT_EQ(CurrentTuning, 1);
-    EXPECT_EQ(w.cmbGuitarTuning->currentIndex(), 1);
+    EXPECT_EQ(w.tuningList->currentIndex(), 1);
 
-    EXPECT_EQ(w.dialDry->angle(), 89);
-    EXPECT_EQ(w.dialInputLevel->angle(), 89);
-    EXPECT_EQ(w.dialLowPass->angle(), 90);
-    EXPECT_TRUE(w.swtWave->isOn());
-    EXPECT_TRUE(w.swtSplit->isOn());
-    EXPECT_EQ(w.cmbVariableWavePitch->currentIndex(), -1);
-    EXPECT_TRUE(w.chkDominantNoteCut->isChecked());
-    EXPECT_FALSE(w.chkHighNoteCut->isChecked());
+    EXPECT_EQ(w.dryDial->angle(), 89);
+    EXPECT_EQ(w.inputLevelDial->angle(), 89);
+    EXPECT_EQ(w.lowPassDial->angle(), 90);
+    EXPECT_TRUE(w.waveSwitch->isOn());
+    EXPECT_TRUE(w.splitSwitch->isOn());
+    EXPECT_EQ(w.harmonicPitchList->currentIndex(), -1);
+    EXPECT_TRUE(w.dominantNotesCutCheck->isChecked());
+    EXPECT_FALSE(w.highNotesCutCheck->isChecked());
 
     // The moved controls with a handler write the value just read, exactly;
     // the display dials, the switches and the unmatched pitch send nothing.
@@ -100,14 +100,14 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
     // Assigned parameters refuse the user's changes until the next Request,
     // and their controls stay at the pedal's values.
     pedal.ClearMessages();
-    ClickOption(w.chkHighNoteCut);
-    EXPECT_FALSE(w.chkHighNoteCut->isChecked());
+    ClickOption(w.highNotesCutCheck);
+    EXPECT_FALSE(w.highNotesCutCheck->isChecked());
     // The assigned knob is locked to its button: it does not move at all.
-    EXPECT_EQ(w.dialInputLevel->lockedText(), QStringLiteral("CTRL I"));
-    const int before = w.dialInputLevel->angle();
-    w.dialInputLevel->setFocus();
-    QTest::keyClick(w.dialInputLevel, Qt::Key_End);
-    EXPECT_EQ(w.dialInputLevel->angle(), before);
+    EXPECT_EQ(w.inputLevelDial->lockedText(), QStringLiteral("CTRL I"));
+    const int before = w.inputLevelDial->angle();
+    w.inputLevelDial->setFocus();
+    QTest::keyClick(w.inputLevelDial, Qt::Key_End);
+    EXPECT_EQ(w.inputLevelDial->angle(), before);
     EXPECT_EQ(dialogs->messages, (QStringList{kRefusal}));
     EXPECT_TRUE(pedal.Messages().empty());
 
@@ -118,8 +118,8 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
     EXPECT_FALSE(paramHighNotesCut->is_assigned);
     dialogs->messages.clear();
     pedal.ClearMessages();
-    ClickOption(w.chkHighNoteCut);
-    EXPECT_TRUE(w.chkHighNoteCut->isChecked());
+    ClickOption(w.highNotesCutCheck);
+    EXPECT_TRUE(w.highNotesCutCheck->isChecked());
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(pedal.Messages(), std::vector<sim::Bytes>{HexBytes("01 00 0C 00 00 00 01")});
 }
@@ -145,16 +145,16 @@ TEST_P(FootswitchCode, SelectsOneButtonOfEachGroup) {
     ClickAlgorithm(0);
     // Short "Change Preset", long "Bypass": not the start-up state, so codes
     // that change nothing show it.
-    formFXsettings->chkChangePresetShortPress->setChecked(true);
-    formFXsettings->chkBypassLongPress->setChecked(true);
+    settingsWindow->shortPressChangePresetRadio->setChecked(true);
+    settingsWindow->longPressBypassRadio->setChecked(true);
     NewConsoleLines();
 
     ClickRequest();
-    TformFXsettings& w = *formFXsettings;
-    EXPECT_EQ(w.chkBypassShortPress->isChecked(), c.shortBypass);
-    EXPECT_NE(w.chkChangePresetShortPress->isChecked(), c.shortBypass);
-    EXPECT_EQ(w.chkBypassLongPress->isChecked(), c.longBypass);
-    EXPECT_NE(w.chkChangePresetLongPress->isChecked(), c.longBypass);
+    SettingsWindow& w = *settingsWindow;
+    EXPECT_EQ(w.shortPressBypassRadio->isChecked(), c.shortBypass);
+    EXPECT_NE(w.shortPressChangePresetRadio->isChecked(), c.shortBypass);
+    EXPECT_EQ(w.longPressBypassRadio->isChecked(), c.longBypass);
+    EXPECT_NE(w.longPressChangePresetRadio->isChecked(), c.longBypass);
     EXPECT_TRUE(NewConsoleLines().contains(QStringLiteral("Footswitch Mode: %1").arg(c.code)));
 }
 
@@ -186,11 +186,11 @@ TEST_P(PedalTuning, SelectsKnownTuningsOnly) {
     StartEditor();
     ConnectThroughMenu();
     ClickAlgorithm(0);
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(1);
+    settingsWindow->tuningList->setCurrentIndex(1);
     NewConsoleLines();
 
     ClickRequest();
-    EXPECT_EQ(formFXsettings->cmbGuitarTuning->currentIndex(), c.listAfter);
+    EXPECT_EQ(settingsWindow->tuningList->currentIndex(), c.listAfter);
     EXPECT_EQ(CurrentTuning, c.listAfter);
     EXPECT_EQ(dialogs->messages, c.messages);
     EXPECT_EQ(LinesFrom(NewConsoleLines(), QStringLiteral("Current Tuning: %1").arg(c.reported),
@@ -240,11 +240,11 @@ TEST_F(StoredSettingsFixture, RequestBeforeChoosingAnAlgorithmUsesTheOneThePedal
               (std::vector<sim::Bytes>{HexBytes("02 00"), HexBytes("01 00 0A 00 40 00 00"),
                                        HexBytes("01 00 6E 00 40 00 00"),
                                        HexBytes("01 00 1B 00 00 00 01")}));
-    EXPECT_EQ(formFXsettings->cmbAssignCtrlUNO->currentText(), "Input Level");
+    EXPECT_EQ(settingsWindow->controlIAssignmentList->currentText(), "Input Level");
     EXPECT_TRUE(paramInputLevel->is_assigned);
     // FFFF is the code of "Not Assigned", flag or not.
-    EXPECT_EQ(formFXsettings->cmbAssignCtrlDUE->currentIndex(), 0);
-    EXPECT_EQ(formFXsettings->cmbAssignRemote->currentText(), "Bypass");
+    EXPECT_EQ(settingsWindow->controlIIAssignmentList->currentIndex(), 0);
+    EXPECT_EQ(settingsWindow->remoteAssignmentList->currentText(), "Bypass");
 }
 
 // A pedal that runs an algorithm the catalogue does not carry: the addresses
@@ -269,23 +269,23 @@ TEST_F(StoredSettingsFixture, RequestForAnUnknownAlgorithmHoldsTheWritesBack) {
     EXPECT_TRUE(
         lines.contains("Control assignments not matched: no algorithm's address table has "
                        "been read yet (choose the algorithm first)"));
-    EXPECT_EQ(formFXsettings->cmbAssignCtrlUNO->currentIndex(), 0);
-    EXPECT_EQ(formFXsettings->cmbAssignCtrlDUE->currentIndex(), 0);
+    EXPECT_EQ(settingsWindow->controlIAssignmentList->currentIndex(), 0);
+    EXPECT_EQ(settingsWindow->controlIIAssignmentList->currentIndex(), 0);
     EXPECT_FALSE(paramInputLevel->is_assigned);
     EXPECT_FALSE(paramWaveClip->is_assigned);
-    EXPECT_EQ(formFXsettings->cmbAssignRemote->currentText(), "Bypass");
+    EXPECT_EQ(settingsWindow->remoteAssignmentList->currentText(), "Bypass");
     // The window shows the settings and keeps the values all the same.
-    EXPECT_EQ(formFXsettings->dialInputLevel->angle(), 89);
+    EXPECT_EQ(settingsWindow->inputLevelDial->angle(), 89);
     EXPECT_EQ(paramInputLevel->value, 0x00400000u);
-    EXPECT_EQ(formFXsettings->cmbVariableWavePitch->currentText(), "0");
+    EXPECT_EQ(settingsWindow->harmonicPitchList->currentText(), "0");
     EXPECT_EQ(paramHarmonicPitch->value, 0x00400000u);
-    EXPECT_TRUE(formFXsettings->chkDominantNoteCut->isChecked());
+    EXPECT_TRUE(settingsWindow->dominantNotesCutCheck->isChecked());
     EXPECT_EQ(paramDominantNoteCut->value, 1u);
 
     // Once the algorithm is chosen, changes go out to its addresses.
     ClickAlgorithm(0);
     pedal.ClearMessages();
-    formFXsettings->cmbVariableWavePitch->setCurrentIndex(24);
+    settingsWindow->harmonicPitchList->setCurrentIndex(24);
     EXPECT_EQ(pedal.Messages(), std::vector<sim::Bytes>{HexBytes("01 00 6E 00 80 00 00")});
 }
 
@@ -305,12 +305,12 @@ TEST_F(StoredSettingsFixture, ReadBackStepsNeverReadPastAShortReply) {
                            "Parameter values not read back: the reply has 40 values, 81 are "
                            "needed"}));
     EXPECT_TRUE(ReadBackValues.empty());
-    EXPECT_EQ(formFXsettings->dialDry->angle(), -135);
+    EXPECT_EQ(settingsWindow->dryDial->angle(), -135);
 }
 
 TEST_F(StoredSettingsFixture, SaveParametersStoresTheFiveAssignableValues) {
     StartReady();
-    Click(formMain->btnSaveParameters);
+    Click(mainWindow->saveParametersButton);
 
     const QString text = QStringLiteral("03") + QString(40, QLatin1Char('0'));
     EXPECT_EQ(NewConsoleLines(), (QStringList{"Store settings message (HEX): " + text, "21"}));
@@ -330,40 +330,40 @@ TEST_F(StoredSettingsFixture, SettingsMadeInOneSessionAreReadBackInTheNext) {
     ConnectThroughMenu();
     ClickAlgorithm(0);
     ClickRequest();
-    TformFXsettings* w = formFXsettings;
+    SettingsWindow* w = settingsWindow;
 
-    w->dialInputLevel->setFocus();
-    QTest::keyClick(w->dialInputLevel, Qt::Key_End);  // the dial's maximum
-    w->cmbGuitarTuning->setCurrentIndex(1);
-    Click(formMain->btnSetTuning);
-    ClickOption(w->chkDominantNoteCut);
-    w->cmbVariableWavePitch->setCurrentIndex(24);  // "+12"
-    ClickOption(w->chkChangePresetShortPress);
-    Click(formMain->btnSetFootswitchMode);
-    w->cmbAssignCtrlDUE->setCurrentIndex(3);  // "Wave Clip"
-    Click(formMain->btnAssign);
-    Click(formMain->btnSaveParameters);
+    w->inputLevelDial->setFocus();
+    QTest::keyClick(w->inputLevelDial, Qt::Key_End);  // the dial's maximum
+    w->tuningList->setCurrentIndex(1);
+    Click(mainWindow->setTuningButton);
+    ClickOption(w->dominantNotesCutCheck);
+    w->harmonicPitchList->setCurrentIndex(24);  // "+12"
+    ClickOption(w->shortPressChangePresetRadio);
+    Click(mainWindow->setFootswitchModeButton);
+    w->controlIIAssignmentList->setCurrentIndex(3);  // "Wave Clip"
+    Click(mainWindow->assignButton);
+    Click(mainWindow->saveParametersButton);
     EXPECT_EQ(Pedal().Messages().back(),
               HexBytes("03 00 7F E0 00 00 80 00 00 00 00 00 00 00 00 00 01 00 00 00 00"));
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join('|').toStdString();
 
     // A fresh editor.
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     DestroyWindows();
     StartEditor();
-    ASSERT_EQ(formFXsettings->dialInputLevel->angle(), -135);
+    ASSERT_EQ(settingsWindow->inputLevelDial->angle(), -135);
     ConnectThroughMenu();
     ClickAlgorithm(0);
     ClickRequest();
 
-    w = formFXsettings;
-    EXPECT_EQ(w->dialInputLevel->angle(), -45);
-    EXPECT_EQ(w->cmbGuitarTuning->currentIndex(), 1);
-    EXPECT_TRUE(w->chkDominantNoteCut->isChecked());
-    EXPECT_EQ(w->cmbVariableWavePitch->currentText(), "+12");
-    EXPECT_TRUE(w->chkChangePresetShortPress->isChecked());
-    EXPECT_TRUE(w->chkChangePresetLongPress->isChecked());
-    EXPECT_EQ(w->cmbAssignCtrlDUE->currentText(), "Wave Clip");
+    w = settingsWindow;
+    EXPECT_EQ(w->inputLevelDial->angle(), -45);
+    EXPECT_EQ(w->tuningList->currentIndex(), 1);
+    EXPECT_TRUE(w->dominantNotesCutCheck->isChecked());
+    EXPECT_EQ(w->harmonicPitchList->currentText(), "+12");
+    EXPECT_TRUE(w->shortPressChangePresetRadio->isChecked());
+    EXPECT_TRUE(w->longPressChangePresetRadio->isChecked());
+    EXPECT_EQ(w->controlIIAssignmentList->currentText(), "Wave Clip");
     EXPECT_TRUE(paramWaveClip->is_assigned);
     EXPECT_EQ(paramInputLevel->value, 0x007FE000u);
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join('|').toStdString();

@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <set>
 
-#include "effects/EditHistory.h"
 #include "library/PedalBackup.h"
 #include "library/PresetFile.h"
 #include "platform/Resources.h"
 #include "tests/settings/StoredSettingsSupport.h"
+#include "ui/EditHistory.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ protected:
         ConnectThroughMenu();
         ClickAlgorithm(0);
         ClickRequest();
-        formFXsettings->dialInputLevel->setAngle(40);
+        settingsWindow->inputLevelDial->setAngle(40);
         ASSERT_TRUE(EditHistory::Instance().UndoAction()->isEnabled());
         dialogs->fileNames.push_back(ProductDir() + "/A.json");
-        formMain->menuBackUpPedal->trigger();
+        mainWindow->backUpPedalAction->trigger();
         ASSERT_TRUE(QFile::exists(ProductDir() + "/A.json"));
         PresetValues preset{};
         for (std::size_t k = 0; k < preset.size(); ++k)
@@ -86,7 +86,7 @@ protected:
 
         driver->Unplug(0);
         // The player who sees nothing happen uses Disconnect.
-        if (formMain->menuDisconnect->isEnabled()) formMain->menuDisconnect->trigger();
+        if (mainWindow->disconnectAction->isEnabled()) mainWindow->disconnectAction->trigger();
         Pedal().SetAlgorithmVersion(b);
         GiveSettings(Pedal(), 0x00500000);
         driver->PlugIn(0);
@@ -141,25 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, WaitsForTheRequest,
     ::testing::Values(
         // A's algorithm and values are not B's backup.
-        WaitCase{"BackUpPedal", 0x0102,
+        WaitCase{"BackUpPedal",
+                 0x0102,
                  [](Replug& t) {
-                     EXPECT_FALSE(formMain->menuBackUpPedal->isEnabled());
+                     EXPECT_FALSE(mainWindow->backUpPedalAction->isEnabled());
                      t.ChooseFile(t.Documents("B.json"));
-                     formMain->menuBackUpPedalClick();
+                     mainWindow->onBackUpPedalTriggered();
                      EXPECT_FALSE(QFile::exists(t.Documents("B.json")));
                  },
                  {},
                  "Request first"},
-        WaitCase{"LoadPreset", 0x0008,
+        WaitCase{"LoadPreset",
+                 0x0008,
                  [](Replug& t) {
-                     t.ChooseFile(t.Documents(
-                         "VORKEL/Quendle MK3/Preset/P.txt"));
-                     formMain->menuLoadPreset->trigger();
+                     t.ChooseFile(t.Documents("VORKEL/Quendle MK3/Preset/P.txt"));
+                     mainWindow->loadPresetAction->trigger();
                  },
                  {},
                  "Request first"},
         // The step was made on A: taken back, it would send A's value to B.
-        WaitCase{"Undo", 0x0008,
+        WaitCase{"Undo",
+                 0x0008,
                  [](Replug&) {
                      EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
                      EditHistory::Instance().Stack().undo();
@@ -167,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  ""},
         // The restore reads B first, and B runs another algorithm than A's backup.
-        WaitCase{"RestoreAsBackup", 0x0102,
+        WaitCase{"RestoreAsBackup",
+                 0x0102,
                  [](Replug& t) {
-                     t.ChooseFile(t.Documents(
-                         "VORKEL/Quendle MK3/A.json"));
-                     formMain->menuRestorePedal->trigger();
+                     t.ChooseFile(t.Documents("VORKEL/Quendle MK3/A.json"));
+                     mainWindow->restorePedalAction->trigger();
                  },
                  {kRequest},
                  "was made with algorithm version 0008; the pedal runs 0102"}),
@@ -193,7 +195,7 @@ TEST_F(Replug, APresetRightAfterConnectIsRefusedWithItsReason) {
     Pedal().ClearMessages();
 
     dialogs->fileNames.push_back(PresetDir() + "/P.txt");
-    formMain->menuLoadPreset->trigger();
+    mainWindow->loadPresetAction->trigger();
 
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("Read the pedal's settings with Request first"));
@@ -204,7 +206,7 @@ TEST_F(Replug, APresetRightAfterConnectIsRefusedWithItsReason) {
     ClickAlgorithm(0);
     dialogs->messages.clear();
     dialogs->fileNames.push_back(PresetDir() + "/P.txt");
-    formMain->menuLoadPreset->trigger();
+    mainWindow->loadPresetAction->trigger();
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("File loaded successfully"));
 }
@@ -261,10 +263,10 @@ TEST_P(ReadBackAddresses, AreThoseOfTheAlgorithmThePedalRuns) {
             "The pedal runs algorithm 0102, which this editor does not carry"));
         // What it holds is shown, and nothing that sends a setting is on.
         EXPECT_EQ(ModelValues(), PedalValues());
-        EXPECT_FALSE(formFXsettings->dialInputLevel->isEnabled());
-        EXPECT_FALSE(formMain->btnAssign->isEnabled());
-        EXPECT_FALSE(formMain->btnSaveParameters->isEnabled());
-        EXPECT_TRUE(formMain->btnUpload->isEnabled());
+        EXPECT_FALSE(settingsWindow->inputLevelDial->isEnabled());
+        EXPECT_FALSE(mainWindow->assignButton->isEnabled());
+        EXPECT_FALSE(mainWindow->saveParametersButton->isEnabled());
+        EXPECT_TRUE(mainWindow->uploadButton->isEnabled());
     }
 }
 
@@ -297,7 +299,7 @@ TEST_F(Replug, ARestoreListsTheFrontPanelsPositionsInsteadOfWritingThem) {
     ClickAlgorithm(0);
     ClickRequest();
     dialogs->fileNames.push_back(ProductDir() + "/A.json");
-    formMain->menuBackUpPedal->trigger();
+    mainWindow->backUpPedalAction->trigger();
     const auto backup = PedalValues();
 
     // The player turns the pedal's own knobs, and the editor's Input Level.
@@ -312,7 +314,7 @@ TEST_F(Replug, ARestoreListsTheFrontPanelsPositionsInsteadOfWritingThem) {
     dialogs->questions.clear();
 
     dialogs->fileNames.push_back(ProductDir() + "/A.json");
-    formMain->menuRestorePedal->trigger();
+    mainWindow->restorePedalAction->trigger();
 
     for (std::uint16_t a : WriteAddresses(pedal.Messages()))
         EXPECT_FALSE(frontPanel.count(a)) << "front-panel address " << std::hex << a;
@@ -322,10 +324,11 @@ TEST_F(Replug, ARestoreListsTheFrontPanelsPositionsInsteadOfWritingThem) {
     for (int s = SlotInputLevel; s < ParameterSlotCount; ++s)
         EXPECT_EQ(pedal.SlotValue(static_cast<std::size_t>(s)), backup[s]) << s;
     // Done as far as the editor can; the rest is for the player's hands.
-    EXPECT_EQ(formMain->lblStatus->text(), "Pedal restored");
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Pedal restored");
     ASSERT_EQ(dialogs->messages.size(), 1);
     const QString done = dialogs->messages[0];
-    EXPECT_TRUE(done.startsWith("The pedal now holds the settings of \"A.json\".")) << done.toStdString();
+    EXPECT_TRUE(done.startsWith("The pedal now holds the settings of \"A.json\"."))
+        << done.toStdString();
     EXPECT_TRUE(done.contains("Dry: ")) << done.toStdString();
     EXPECT_TRUE(done.contains("Wave: ")) << done.toStdString();
     EXPECT_FALSE(done.contains("Input Level")) << done.toStdString();
@@ -355,21 +358,22 @@ TEST_P(OperationEnds, WithAStatusAndOneBoxThatSayWhy) {
     ClickAlgorithm(0);
     ClickRequest();
     dialogs->fileNames.push_back(ProductDir() + "/A.json");
-    formMain->menuBackUpPedal->trigger();
-    formFXsettings->dialInputLevel->setAngle(20);
+    mainWindow->backUpPedalAction->trigger();
+    settingsWindow->inputLevelDial->setAngle(20);
     dialogs->messages.clear();
-    formMain->lblStatus->setText(QStringLiteral("Status: "));
+    mainWindow->statusLabel->setText(QStringLiteral("Status: "));
 
     c.fault(*this);
     if (c.restore) {
         dialogs->fileNames.push_back(ProductDir() + "/A.json");
-        formMain->menuRestorePedal->trigger();
+        mainWindow->restorePedalAction->trigger();
     } else {
         ClickRequest();
     }
 
-    EXPECT_EQ(formMain->lblStatus->text(), c.status);
-    ASSERT_EQ(dialogs->messages.size(), c.boxes.size()) << dialogs->messages.join("|").toStdString();
+    EXPECT_EQ(mainWindow->statusLabel->text(), c.status);
+    ASSERT_EQ(dialogs->messages.size(), c.boxes.size())
+        << dialogs->messages.join("|").toStdString();
     for (int i = 0; i < c.boxes.size(); ++i)
         EXPECT_TRUE(dialogs->messages[i].startsWith(c.boxes[i]))
             << dialogs->messages[i].toStdString();
@@ -377,7 +381,7 @@ TEST_P(OperationEnds, WithAStatusAndOneBoxThatSayWhy) {
 
 // Runs fn once the event loop turns while the next exchange waits.
 void During(int ms, std::function<void()> fn) {
-    QTimer::singleShot(ms, formMain, [fn = std::move(fn)] { fn(); });
+    QTimer::singleShot(ms, mainWindow, [fn = std::move(fn)] { fn(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -394,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"UnpluggedDuringRestoresReadBack",
                 [](Replug& t) {
                     t.Driver().Pedal().SwallowNextReply();
-                    QObject::connect(&PedalLink::Instance(), &PedalLink::busyChanged, formMain,
+                    QObject::connect(&PedalLink::Instance(), &PedalLink::busyChanged, mainWindow,
                                      [&t](bool busy) {
                                          if (busy && PedalLink::Instance().BusyWith() == "Request")
                                              During(20, [&t] { t.Driver().Unplug(0); });
@@ -408,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"SaveRefusedDuringAFailedRequest",
                 [](Replug& t) {
                     t.Driver().Pedal().SwallowNextReply();
-                    During(20, [] { formMain->btnSaveParameters->click(); });
+                    During(20, [] { mainWindow->saveParametersButton->click(); });
                 },
                 false,
                 "Status: ",

@@ -51,13 +51,13 @@ protected:
 
     // Scan and Connect from the main window's menu, as the user does.
     void ConnectThroughMenu() {
-        formMain->menuScan->trigger();
-        formMain->menuConnect->trigger();
+        mainWindow->scanAction->trigger();
+        mainWindow->connectAction->trigger();
         ASSERT_TRUE(DeviceConnected);
         dialogs->messages.clear();
     }
 
-    void ClickRequest() { QTest::mouseClick(formMain->btnRequest, Qt::LeftButton); }
+    void ClickRequest() { QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton); }
     void Click(QPushButton* button) {
         ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);

@@ -28,15 +28,15 @@ TEST_P(SetTuning, SendsTheChosenIndexEvenWhenNotImplemented) {
     const TuningCase& c = GetParam();
     StartReady();
     // From another entry, so that every case is a change of the list.
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(c.index == 1 ? 0 : 1);
+    settingsWindow->tuningList->setCurrentIndex(c.index == 1 ? 0 : 1);
     dialogs->messages.clear();
 
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(c.index);
+    settingsWindow->tuningList->setCurrentIndex(c.index);
     EXPECT_EQ(dialogs->messages, c.notice ? QStringList{kNotImplemented} : QStringList{});
     EXPECT_EQ(CurrentTuning, c.index);
     NewConsoleLines();
 
-    Click(formMain->btnSetTuning);
+    Click(mainWindow->setTuningButton);
     const QString hex = QString::fromLatin1(c.message).remove(' ');
     EXPECT_EQ(NewConsoleLines(), QStringList{"Tuning Message: " + hex});
     EXPECT_EQ(dialogs->questions, QStringList{"Set new tuning?"});
@@ -72,9 +72,9 @@ class TrackingBox : public StoredSettingsFixture,
 TEST_P(TrackingBox, TickingWritesTheFunctionOnlyWithATuning) {
     const TrackingCase& c = GetParam();
     StartReady();
-    formFXsettings->cmbGuitarTuning->setCurrentIndex(c.tuning);
+    settingsWindow->tuningList->setCurrentIndex(c.tuning);
     dialogs->messages.clear();
-    auto* box = formFXsettings->findChild<QCheckBox*>(QLatin1String(c.box));
+    auto* box = settingsWindow->findChild<QCheckBox*>(QLatin1String(c.box));
     ASSERT_NE(box, nullptr);
 
     ClickOption(box);
@@ -85,7 +85,7 @@ TEST_P(TrackingBox, TickingWritesTheFunctionOnlyWithATuning) {
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{HexBytes(c.write)});
     EXPECT_EQ(NewConsoleLines(),
               QStringList{"write to DSP msg: " + QString::fromLatin1(c.write).remove(' ')});
-    const auto* parameter = QLatin1String(c.box) == QLatin1String("chkHighNoteCut")
+    const auto* parameter = QLatin1String(c.box) == QLatin1String("highNotesCutCheck")
                                 ? paramHighNotesCut
                                 : paramDominantNoteCut;
     EXPECT_EQ(parameter->value, c.value);
@@ -96,20 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TrackingCase{"HighNotesWithoutTuning",
                      0,
-                     "chkHighNoteCut",
+                     "highNotesCutCheck",
                      false,
                      "01 00 0C 00 00 00 00",
                      0,
                      {kTuningFirst}},
         TrackingCase{"DominantWithStandardTuning",
                      1,
-                     "chkDominantNoteCut",
+                     "dominantNotesCutCheck",
                      true,
                      "01 00 1B 00 00 00 01",
                      1,
                      {}},
         TrackingCase{
-            "HighNotesWithDropD", 2, "chkHighNoteCut", true, "01 00 0C 00 00 00 01", 1, {}}),
+            "HighNotesWithDropD", 2, "highNotesCutCheck", true, "01 00 0C 00 00 00 01", 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "device/PedalLink.h"
-#include "app/ConsoleTools.h"
-#include "app/TformPrint.h"
 #include "device/Communication.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
+#include "device/PedalLink.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/ConsoleTools.h"
+#include "ui/ConsoleWindow.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ protected:
         NewConsoleLines();
     }
     void SetRange(const QString& start, const QString& end) {
-        formPrint->edtStartAddress->setText(start);
-        formPrint->edtEndAddress->setText(end);
+        consoleWindow->startAddressEdit->setText(start);
+        consoleWindow->endAddressEdit->setText(end);
     }
     sim::VirtualPedal* pedal = nullptr;
 };
@@ -41,8 +41,8 @@ class EepromRequest : public ConsoleTools, public ::testing::WithParamInterface<
 TEST_P(EepromRequest, EraseAndReadSendTheRangeAndLogItsSizeFirst) {
     const EepromCase& c = GetParam();
     SetRange(c.start, c.end);
-    formPrint->btnEraseEeprom->click();
-    formPrint->btnReadEEPROM->click();
+    consoleWindow->eraseEepromButton->click();
+    consoleWindow->readEepromButton->click();
 
     const QString erase = QString::fromLatin1(c.erase).remove(' ');
     const QString read = QStringLiteral("0C") + erase.mid(2);
@@ -69,7 +69,7 @@ TEST_F(ConsoleTools, EraseClearsTheRangeAndReadListsItNumberedFromTheStartAddres
     pedal->Eeprom()[100] = 7;
     pedal->Eeprom()[101] = 255;
     SetRange("102", "103");
-    formPrint->btnEraseEeprom->click();
+    consoleWindow->eraseEepromButton->click();
     EXPECT_EQ(pedal->Eeprom()[101], 255);
     EXPECT_EQ(pedal->Eeprom()[102], 0xFF);
     EXPECT_EQ(pedal->Eeprom()[103], 0xFF);
@@ -77,7 +77,7 @@ TEST_F(ConsoleTools, EraseClearsTheRangeAndReadListsItNumberedFromTheStartAddres
     NewConsoleLines();
 
     SetRange("100", "102");
-    formPrint->btnReadEEPROM->click();
+    consoleWindow->readEepromButton->click();
     EXPECT_EQ(NewConsoleLines(), (QStringList{"5", "0C00640066", "num of bytes received: 3",
                                               "100:    07", "101:    FF", "102:    FF"}));
     EXPECT_FALSE(EepromReadActive);
@@ -90,7 +90,7 @@ TEST_F(ConsoleTools, WholeEepromIsReadAndListedWithItsAddresses) {
         pedal->Eeprom()[i] = static_cast<std::uint8_t>((i * 7) % 256);
     // The answer (about 70 KB) comes in many reads.
     pedal->SetMaxReadSize(4096);
-    formPrint->btnReadEEPROM->click();
+    consoleWindow->readEepromButton->click();
 
     ASSERT_EQ(ReplyValues.size(), 16384u);
     const QStringList lines = NewConsoleLines();
@@ -110,13 +110,13 @@ TEST_F(ConsoleTools, ReadThatFailsStillEndsTheAddressNumbering) {
     // A byte that is no decimal digit before the line end fails the decode.
     SetRange("0", "1");
     pedal->ReplaceNextReply(sim::Bytes{'1', '\r', '\n', ';', '\r', '\n'});
-    formPrint->btnReadEEPROM->click();
+    consoleWindow->readEepromButton->click();
     EXPECT_EQ(dialogs->messages, QStringList{"'B' is not a valid integer value"});
     EXPECT_FALSE(EepromReadActive);
 
     // And with the pedal gone, the wait ends with the driver's error.
     driver->Unplug();
-    formPrint->btnReadEEPROM->click();
+    consoleWindow->readEepromButton->click();
     EXPECT_GE(dialogs->messages.size(), 2);
     EXPECT_FALSE(EepromReadActive);
 }
@@ -139,7 +139,7 @@ TEST_P(EepromAnswerNotValues, IsReportedAndListsNothing) {
     ReplyValues = {1, 2, 3};
     SetRange("0", c.end);
     pedal->ReplaceNextReply(sim::Bytes(answer.begin(), answer.end()));
-    formPrint->btnReadEEPROM->click();
+    consoleWindow->readEepromButton->click();
 
     EXPECT_EQ(dialogs->messages, QStringList{c.message});
     const QStringList lines = NewConsoleLines();
@@ -170,8 +170,8 @@ TEST_F(ConsoleTools, SecondReadWhileOneIsRunningIsRefused) {
     SetRange("5", "5");
     // The answer is late, so the second click lands while the first waits.
     pedal->DelayNextReply(50);
-    QTimer::singleShot(0, formPrint, [] { formPrint->btnReadEEPROM->click(); });
-    formPrint->btnReadEEPROM->click();
+    QTimer::singleShot(0, consoleWindow, [] { consoleWindow->readEepromButton->click(); });
+    consoleWindow->readEepromButton->click();
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_EQ(NewConsoleLines(),
               (QStringList{"5", "0C00050005",
@@ -194,7 +194,8 @@ TEST_P(EepromRangeRefused, NothingIsSentAndTheAddressesStay) {
     EepromStartAddress = 11;
     EepromEndAddress = 22;
     SetRange(c.start, c.end);
-    for (QPushButton* button : {formPrint->btnEraseEeprom, formPrint->btnReadEEPROM}) {
+    for (QPushButton* button :
+         {consoleWindow->eraseEepromButton, consoleWindow->readEepromButton}) {
         dialogs->messages.clear();
         button->click();
         ASSERT_EQ(dialogs->messages.size(), 1) << button->objectName().toStdString();
@@ -230,9 +231,9 @@ class RawSend : public ConsoleTools, public ::testing::WithParamInterface<SendCa
 
 TEST_P(RawSend, SendsExactlyFourAndEightHexDigitsAndRefusesTheRest) {
     const SendCase& c = GetParam();
-    formPrint->edtAddress->setText(c.address);
-    formPrint->edtData->setText(c.data);
-    formPrint->btnSend->click();
+    consoleWindow->addressEdit->setText(c.address);
+    consoleWindow->dataEdit->setText(c.data);
+    consoleWindow->sendButton->click();
     if (c.bytes) {
         const sim::Bytes bytes = HexBytes(c.bytes);
         EXPECT_EQ(Sent(), std::vector<sim::Bytes>{bytes});
@@ -267,12 +268,12 @@ TEST_F(ConsoleTools, NoteFrequenciesOfThePicker) {
     const std::pair<const char*, const char*> notes[] = {
         {"A1", "55.00"}, {"E2", "82.41"}, {"A2", "110.00"}, {"A3", "220.00"}, {"G#5", "830.61"}};
     for (const auto& [note, frequency] : notes) {
-        formPrint->cmbNotePicker->setCurrentIndex(formPrint->cmbNotePicker->findText(note));
-        formPrint->Button1->click();
+        consoleWindow->notePicker->setCurrentIndex(consoleWindow->notePicker->findText(note));
+        consoleWindow->noteFrequencyButton->click();
         EXPECT_EQ(NewConsoleLines(), QStringList{QStringLiteral("Note frequency: ") + frequency})
             << note;
     }
-    EXPECT_EQ(formPrint->cmbNotePicker->count(), 48);
+    EXPECT_EQ(consoleWindow->notePicker->count(), 48);
     EXPECT_EQ(NoteSemitoneOffset, 35);
 }
 

@@ -14,15 +14,15 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
 #include "device/PedalLink.h"
-#include "effects/QuendleDial.h"
-#include "effects/TformFXsettings.h"
-#include "effects/TformNoteTrackingFilter.h"
-#include "firmware/TformFirmwareUpgrade.h"
-#include "library/tformFXInfo.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/AlgorithmInfoWindow.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
+#include "ui/QuendleDial.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ bool Interactive(QWidget* w) {
 TEST_F(EditorFixture, EveryControlOfEveryWindowHasAUniqueNameAndEachWindowIsAWindow) {
     StartEditor();
     for (QWidget* window :
-         std::initializer_list<QWidget*>{formMain, formFXsettings, formPrint,
-                                         formNoteTrackingFilter, formFirmwareUpgrade, formFXInfo}) {
+         std::initializer_list<QWidget*>{mainWindow, settingsWindow, consoleWindow, noteCutWindow,
+                                         firmwareUpgradeWindow, algorithmInfoWindow}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(window);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::Window) << window->objectName().toStdString();
@@ -73,30 +73,30 @@ TEST_F(EditorFixture, EveryControlOfEveryWindowHasAUniqueNameAndEachWindowIsAWin
             owners.insert(name, w->objectName());
         }
     }
-    TformFXsettings& s = *formFXsettings;
+    SettingsWindow& s = *settingsWindow;
     // Names say what a control is, whatever it holds.
-    EXPECT_EQ(NameOf(s.cmbAssignCtrlUNO), QStringLiteral("Control I"));
-    EXPECT_EQ(NameOf(s.cmbAssignRemote), QStringLiteral("Remote Footswitch"));
-    EXPECT_EQ(NameOf(s.cmbVariableWavePitch), QStringLiteral("1st Harmonic Pitch"));
-    EXPECT_EQ(NameOf(s.cmbGuitarTuning), QStringLiteral("Tracking Functions"));
-    EXPECT_EQ(NameOf(s.chkBypassShortPress), QStringLiteral("Short press: Bypass"));
-    EXPECT_EQ(NameOf(s.chkChangePresetLongPress), QStringLiteral("Long press: Change Preset"));
-    EXPECT_EQ(NameOf(formMain->lstEffects), QStringLiteral("Algorithms"));
+    EXPECT_EQ(NameOf(s.controlIAssignmentList), QStringLiteral("Control I"));
+    EXPECT_EQ(NameOf(s.remoteAssignmentList), QStringLiteral("Remote Footswitch"));
+    EXPECT_EQ(NameOf(s.harmonicPitchList), QStringLiteral("1st Harmonic Pitch"));
+    EXPECT_EQ(NameOf(s.tuningList), QStringLiteral("Tracking Functions"));
+    EXPECT_EQ(NameOf(s.shortPressBypassRadio), QStringLiteral("Short press: Bypass"));
+    EXPECT_EQ(NameOf(s.longPressChangePresetRadio), QStringLiteral("Long press: Change Preset"));
+    EXPECT_EQ(NameOf(mainWindow->algorithmList), QStringLiteral("Algorithms"));
     // A speech synthesiser reads "#" as a number sign.
     const std::pair<QWidget*, const char*> notes[] = {
-        {formNoteTrackingFilter->chkA2, "A2"},
-        {formNoteTrackingFilter->chkAdiesis2, "A sharp 2"},
-        {formNoteTrackingFilter->chkCdiesis3, "C sharp 3"},
-        {formNoteTrackingFilter->chkDdiesis3, "D sharp 3"}};
+        {noteCutWindow->noteA2Check, "A2"},
+        {noteCutWindow->noteASharp2Check, "A sharp 2"},
+        {noteCutWindow->noteCSharp3Check, "C sharp 3"},
+        {noteCutWindow->noteDSharp3Check, "D sharp 3"}};
     for (const auto& [box, spoken] : notes) EXPECT_EQ(NameOf(box).toStdString(), spoken);
 
     // The look menu keeps its numbers and names the looks; the current look
     // and MIDI channel are marked.
-    const QList<QAction*> looks = formMain->menuLook->actions();
+    const QList<QAction*> looks = mainWindow->lookMenu->actions();
     ASSERT_EQ(looks.size(), 7);
     EXPECT_EQ(looks[2]->text(), QStringLiteral("2"));
     EXPECT_EQ(looks[2]->toolTip(), QStringLiteral("Look 2: High contrast"));
-    QAccessibleInterface* lookMenu = QAccessible::queryAccessibleInterface(formMain->menuLook);
+    QAccessibleInterface* lookMenu = QAccessible::queryAccessibleInterface(mainWindow->lookMenu);
     ASSERT_NE(lookMenu, nullptr);
     ASSERT_NE(lookMenu->child(2), nullptr);
     EXPECT_EQ(lookMenu->child(2)->text(QAccessible::Name), QStringLiteral("2"));
@@ -111,7 +111,7 @@ TEST_F(EditorFixture, EveryControlOfEveryWindowHasAUniqueNameAndEachWindowIsAWin
     // A channel is ticked once the pedal has been sent it.
     AddPedal();
     ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
-    QAction* channel = formMain->menuMIDIchannel->actions().value(5);
+    QAction* channel = mainWindow->midiChannelMenu->actions().value(5);
     ASSERT_NE(channel, nullptr);
     channel->trigger();
     EXPECT_TRUE(channel->isChecked());
@@ -119,21 +119,21 @@ TEST_F(EditorFixture, EveryControlOfEveryWindowHasAUniqueNameAndEachWindowIsAWin
 
 TEST_F(EditorFixture, TheKeyboardOpensTheSettingsWindowAndEscapeClosesTheSecondaryWindows) {
     StartEditor();
-    QListWidget* list = formMain->lstEffects;
+    QListWidget* list = mainWindow->algorithmList;
     list->setFocus();
     list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     ASSERT_TRUE(list->selectedItems().isEmpty());
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         QTest::keyClick(list, key);
-        ASSERT_TRUE(formFXsettings->isVisible()) << key;
-        EXPECT_EQ(formFXsettings->windowTitle(), list->item(0)->text());
-        QTest::keyClick(formFXsettings->dialInputLevel, Qt::Key_Escape);
-        EXPECT_FALSE(formFXsettings->isVisible()) << key;
+        ASSERT_TRUE(settingsWindow->isVisible()) << key;
+        EXPECT_EQ(settingsWindow->windowTitle(), list->item(0)->text());
+        QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Escape);
+        EXPECT_FALSE(settingsWindow->isVisible()) << key;
     }
 
     // The others close on Escape as well.
-    for (QWidget* window : std::initializer_list<QWidget*>{formPrint, formNoteTrackingFilter,
-                                                           formFirmwareUpgrade, formFXInfo}) {
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             consoleWindow, noteCutWindow, firmwareUpgradeWindow, algorithmInfoWindow}) {
         window->show();
         QWidget* target = window->focusWidget() ? window->focusWidget() : window;
         QTest::keyClick(target, Qt::Key_Escape);
@@ -142,21 +142,21 @@ TEST_F(EditorFixture, TheKeyboardOpensTheSettingsWindowAndEscapeClosesTheSeconda
 
     // Not while the firmware is being written: the window keeps the progress
     // in sight.
-    formFirmwareUpgrade->show();
+    firmwareUpgradeWindow->show();
     FirmwareUpgradeRunning = true;
-    QTest::keyClick(formFirmwareUpgrade, Qt::Key_Escape);
-    EXPECT_TRUE(formFirmwareUpgrade->isVisible());
+    QTest::keyClick(firmwareUpgradeWindow, Qt::Key_Escape);
+    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
     FirmwareUpgradeRunning = false;
 
     // The menus answer to Alt and a letter.
-    for (QMenu* menu : {formMain->menuFile, formMain->menuConnection, formMain->menuSettings,
-                        formMain->menuFirmwareUpgrade, formMain->menuInfo})
+    for (QMenu* menu : {mainWindow->fileMenu, mainWindow->connectionMenu, mainWindow->settingsMenu,
+                        mainWindow->firmwareUpgradeMenu, mainWindow->infoMenu})
         EXPECT_TRUE(menu->title().contains(QLatin1Char('&'))) << menu->title().toStdString();
 }
 
 TEST_F(EditorFixture, ALongDeviceNameIsCutShortButKeepsConnectedAndTheWholeTextInItsTooltip) {
     StartEditor();
-    QLabel* label = formMain->lblDeviceName;
+    QLabel* label = mainWindow->deviceLabel;
     const QString whole =
         QStringLiteral("A very long bridge description from some maker connected");
     label->setText(whole);
@@ -187,34 +187,34 @@ static bool TabTo(QWidget* target) {
 TEST_F(EditorFixture, AKeyboardAloneConnectsRequestsEditsAndStores) {
     sim::VirtualPedal& pedal = AddPedal();
     StartEditor();
-    formMain->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(formMain));
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
 
-    QTest::keyClick(formMain, Qt::Key_C, Qt::AltModifier);
-    QTRY_VERIFY(formMain->menuConnection->isVisible());
-    QTest::keyClick(formMain->menuConnection, Qt::Key_C);
-    QTRY_VERIFY(formMain->menuDisconnect->isEnabled());
+    QTest::keyClick(mainWindow, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(mainWindow->connectionMenu->isVisible());
+    QTest::keyClick(mainWindow->connectionMenu, Qt::Key_C);
+    QTRY_VERIFY(mainWindow->disconnectAction->isEnabled());
 
-    formMain->lstEffects->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(TabTo(formMain->btnRequest));
-    QTest::keyClick(formMain->btnRequest, Qt::Key_Space);
-    ASSERT_TRUE(formMain->btnSaveParameters->isEnabled());
+    mainWindow->algorithmList->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(TabTo(mainWindow->requestButton));
+    QTest::keyClick(mainWindow->requestButton, Qt::Key_Space);
+    ASSERT_TRUE(mainWindow->saveParametersButton->isEnabled());
 
-    ASSERT_TRUE(TabTo(formMain->lstEffects));
-    QTest::keyClick(formMain->lstEffects, Qt::Key_Down);
-    QTest::keyClick(formMain->lstEffects, Qt::Key_Return);
-    ASSERT_TRUE(formFXsettings->isVisible());
-    ASSERT_TRUE(TabTo(formFXsettings->dialClipWave));
+    ASSERT_TRUE(TabTo(mainWindow->algorithmList));
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Down);
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Return);
+    ASSERT_TRUE(settingsWindow->isVisible());
+    ASSERT_TRUE(TabTo(settingsWindow->waveClipDial));
     pedal.ClearMessages();
-    QTest::keyClick(formFXsettings->dialClipWave, Qt::Key_PageUp);
+    QTest::keyClick(settingsWindow->waveClipDial, Qt::Key_PageUp);
     ASSERT_EQ(pedal.Messages().size(), 1u);
     const std::uint32_t turned = pedal.SlotValue(SlotWaveClip);
     EXPECT_NE(turned, 0u);
 
-    QTest::keyClick(formFXsettings->dialClipWave, Qt::Key_Escape);
-    EXPECT_FALSE(formFXsettings->isVisible());
-    ASSERT_TRUE(TabTo(formMain->btnSaveParameters));
-    QTest::keyClick(formMain->btnSaveParameters, Qt::Key_Space);
+    QTest::keyClick(settingsWindow->waveClipDial, Qt::Key_Escape);
+    EXPECT_FALSE(settingsWindow->isVisible());
+    ASSERT_TRUE(TabTo(mainWindow->saveParametersButton));
+    QTest::keyClick(mainWindow->saveParametersButton, Qt::Key_Space);
     ASSERT_FALSE(pedal.Messages().empty());
     const sim::Bytes store = pedal.Messages().back();
     ASSERT_EQ(store.size(), 21u);

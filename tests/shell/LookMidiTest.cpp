@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "app/EditorApp.h"
-#include "app/LookSettings.h"
-#include "app/TformMain.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "platform/Resources.h"
 #include "tests/support/EditorFixture.h"
 #include "tests/support/NamedPipe.h"
+#include "ui/LookSettings.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -69,10 +69,10 @@ TEST_P(RememberedLook, IsAppliedAtStartAndStartGoesOn) {
     StartEditor();
     EXPECT_EQ(qApp->styleSheet(), c.look < 0 ? kLookBefore : Sheet(c.look));
     // Whatever the file held, both menus are there and nothing is reported.
-    EXPECT_EQ(Captions(formMain->menuLook), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(Captions(mainWindow->lookMenu), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
     QStringList channels{"OMNI"};
     for (int i = 1; i <= 16; ++i) channels << QString::number(i);
-    EXPECT_EQ(Captions(formMain->menuMIDIchannel), channels);
+    EXPECT_EQ(Captions(mainWindow->midiChannelMenu), channels);
     EXPECT_TRUE(dialogs->messages.isEmpty());
     // Start-up only reads the file.
     EXPECT_EQ(StyleFileBytes(), c.file.value_or("<missing>"));
@@ -115,10 +115,10 @@ TEST_F(Looks, AStyleFileThatIsAPipeOrNeverEndsDoesNotHoldUpTheStart) {
         StartEditor();
         EXPECT_EQ(qApp->styleSheet(), Sheet(0));
         EXPECT_EQ(pipe.released(), 0) << "the start waited on the pipe";
-        EXPECT_EQ(Captions(formMain->menuLook).size(), 7);
+        EXPECT_EQ(Captions(mainWindow->lookMenu).size(), 7);
         EXPECT_TRUE(dialogs->messages.isEmpty());
         // A pick puts a file in the pipe's place.
-        Item(formMain->menuLook, "5")->trigger();
+        Item(mainWindow->lookMenu, "5")->trigger();
         EXPECT_EQ(qApp->styleSheet(), Sheet(5));
         EXPECT_EQ(StyleFileBytes(), "5");
         EXPECT_TRUE(dialogs->messages.isEmpty());
@@ -136,12 +136,12 @@ TEST_F(Looks, ClickAppliesTheLookAndTheNextStartRemembersIt) {
     WriteStyleFile("6");
     StartEditor();
     ASSERT_EQ(qApp->styleSheet(), Sheet(6));
-    Item(formMain->menuLook, "3")->trigger();
+    Item(mainWindow->lookMenu, "3")->trigger();
     EXPECT_EQ(qApp->styleSheet(), Sheet(3));
     EXPECT_EQ(StyleFileBytes(), "3");
     // Choosing the same look again still rewrites the file.
     QFile::remove(StyleFile());
-    Item(formMain->menuLook, "3")->trigger();
+    Item(mainWindow->lookMenu, "3")->trigger();
     EXPECT_EQ(StyleFileBytes(), "3");
 
     DestroyWindows();
@@ -159,7 +159,7 @@ TEST_F(Looks, FailedSaveIsReportedWithTheLookAlreadyApplied) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    Item(formMain->menuLook, "2")->trigger();
+    Item(mainWindow->lookMenu, "2")->trigger();
     EXPECT_EQ(qApp->styleSheet(), Sheet(2));
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("Cannot save the look: Cannot write \""))
@@ -167,7 +167,7 @@ TEST_F(Looks, FailedSaveIsReportedWithTheLookAlreadyApplied) {
     EXPECT_TRUE(dialogs->messages[0].contains("style.txt"));
     EXPECT_TRUE(QFileInfo(documents.filePath("VORKEL")).isFile());
     // The menus still work afterwards.
-    Item(formMain->menuLook, "4")->trigger();
+    Item(mainWindow->lookMenu, "4")->trigger();
     EXPECT_EQ(qApp->styleSheet(), Sheet(4));
 }
 
@@ -176,13 +176,13 @@ TEST_F(EditorFixture, EveryBuiltInLookKeepsTheMainWindowsClientArea) {
     for (int look = 0; look <= 7; ++look) {
         // Style_7 has no menu item; only style.txt reaches it.
         if (look < 7)
-            formMain->menuLook->actions().at(look)->trigger();
+            mainWindow->lookMenu->actions().at(look)->trigger();
         else
             ASSERT_TRUE(ApplyLook(7));
         QCoreApplication::processEvents();
         EXPECT_EQ(qApp->styleSheet(),
                   QString::fromUtf8(platform::ReadResource(QStringLiteral("Style_%1").arg(look))));
-        EXPECT_EQ(formMain->centralWidget()->size(), QSize(354, 244)) << "look " << look;
+        EXPECT_EQ(mainWindow->centralWidget()->size(), QSize(354, 244)) << "look " << look;
     }
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
@@ -197,16 +197,16 @@ TEST_F(EditorFixture, MainWindowLabelsStayOnTheirLineInEveryLook) {
         QCoreApplication::processEvents();
         // A long device name and an answer ending in a line break stay on
         // their line: the buttons do not move.
-        formMain->lblDeviceName->setText(QStringLiteral("Quendle MK3"));
-        formMain->lblStatus->setText(QStringLiteral("Status: "));
+        mainWindow->deviceLabel->setText(QStringLiteral("Quendle MK3"));
+        mainWindow->statusLabel->setText(QStringLiteral("Status: "));
         QCoreApplication::processEvents();
-        const QRect request = formMain->btnRequest->geometry();
-        const QRect save = formMain->btnSaveParameters->geometry();
-        formMain->lblDeviceName->setText(QStringLiteral("USB <-> Serial Converter connected"));
-        formMain->lblStatus->setText(QStringLiteral("Upload complete\r\n"));
+        const QRect request = mainWindow->requestButton->geometry();
+        const QRect save = mainWindow->saveParametersButton->geometry();
+        mainWindow->deviceLabel->setText(QStringLiteral("USB <-> Serial Converter connected"));
+        mainWindow->statusLabel->setText(QStringLiteral("Upload complete\r\n"));
         QCoreApplication::processEvents();
-        EXPECT_EQ(formMain->btnRequest->geometry(), request) << "look " << look;
-        EXPECT_EQ(formMain->btnSaveParameters->geometry(), save) << "look " << look;
+        EXPECT_EQ(mainWindow->requestButton->geometry(), request) << "look " << look;
+        EXPECT_EQ(mainWindow->saveParametersButton->geometry(), save) << "look " << look;
     }
 }
 
@@ -215,8 +215,8 @@ TEST_F(EditorFixture, MainWindowButtonCaptionsFitTheirButtonsInEveryLook) {
     for (int look = 0; look <= 7; ++look) {
         ASSERT_TRUE(ApplyLook(look));
         QCoreApplication::processEvents();
-        for (QPushButton* button : formMain->centralWidget()->findChildren<QPushButton*>()) {
-            if (!button->isVisibleTo(formMain)) continue;
+        for (QPushButton* button : mainWindow->centralWidget()->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(mainWindow)) continue;
             const std::string who = button->objectName().toStdString();
             // The wrapped captions use the face but for a small inset; the
             // others stay on one line.
@@ -228,7 +228,7 @@ TEST_F(EditorFixture, MainWindowButtonCaptionsFitTheirButtonsInEveryLook) {
                 << caption.height() << " in " << face.width() << "x" << face.height();
         }
         // The longer captions wrap at most once, as they were drawn to.
-        for (QPushButton* button : {formMain->btnUpload, formMain->btnSaveParameters})
+        for (QPushButton* button : {mainWindow->uploadButton, mainWindow->saveParametersButton})
             EXPECT_LT(button->fontMetrics()
                           .boundingRect(button->rect().adjusted(2, 2, -2, -2),
                                         Qt::AlignCenter | Qt::TextWordWrap, button->text())
@@ -251,7 +251,7 @@ TEST_P(MidiChannel, SendsItsMessageAndLogsBothLines) {
     StartEditor();
     ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
     NewConsoleLines();
-    Item(formMain->menuMIDIchannel, c.caption)->trigger();
+    Item(mainWindow->midiChannelMenu, c.caption)->trigger();
     EXPECT_EQ(Sent(), std::vector<sim::Bytes>{HexBytes(c.bytes)});
     EXPECT_EQ(driver->Pedal().MidiChannel(), HexBytes(c.bytes)[1]);
     const QString text = QString::fromLatin1(c.bytes).remove(' ');
@@ -268,10 +268,10 @@ INSTANTIATE_TEST_SUITE_P(Channels, MidiChannel,
 TEST_F(Looks, MidiChannelWithoutPedalSaysNothingWasSent) {
     StartEditor();
     NewConsoleLines();
-    Item(formMain->menuMIDIchannel, "5")->trigger();
+    Item(mainWindow->midiChannelMenu, "5")->trigger();
     EXPECT_EQ(NewConsoleLines(), (QStringList{"Midi channel: 5", "0705"}));
     EXPECT_TRUE(dialogs->messages.isEmpty());
-    EXPECT_EQ(formMain->lblStatus->text(), "The pedal is not connected; nothing was sent.");
+    EXPECT_EQ(mainWindow->statusLabel->text(), "The pedal is not connected; nothing was sent.");
 }
 
 // The tick names the channel the pedal was last sent, never one it was not.
@@ -280,19 +280,19 @@ TEST_F(Looks, MidiChannelTickFollowsWhatThePedalWasSent) {
     StartEditor();
     auto ticked = [] {
         QStringList names;
-        for (QAction* a : formMain->menuMIDIchannel->actions())
+        for (QAction* a : mainWindow->midiChannelMenu->actions())
             if (a->isChecked()) names << a->text();
         return names;
     };
-    Item(formMain->menuMIDIchannel, "5")->trigger();
+    Item(mainWindow->midiChannelMenu, "5")->trigger();
     EXPECT_EQ(ticked(), QStringList{});
 
     ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
-    Item(formMain->menuMIDIchannel, "9")->trigger();
+    Item(mainWindow->midiChannelMenu, "9")->trigger();
     EXPECT_EQ(ticked(), QStringList{"9"});
 
     driver->FailNext("Write", ftd::FT_FAILED_TO_WRITE_DEVICE);
-    Item(formMain->menuMIDIchannel, "12")->trigger();
+    Item(mainWindow->midiChannelMenu, "12")->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{"FT_Write - Failed to write..."});
     EXPECT_EQ(ticked(), QStringList{"9"});
     EXPECT_EQ(driver->Pedal().MidiChannel(), 9);

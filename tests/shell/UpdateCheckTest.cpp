@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "app/EditorApp.h"
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
-#include "app/UpdateCheck.h"
 #include "platform/ErrorReport.h"
 #include "platform/Network.h"
 #include "tests/support/EditorFixture.h"
 #include "tests/support/ProcessState.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/UpdateCheck.h"
 
 namespace {
 
@@ -78,10 +78,10 @@ protected:
     // What the timer's tick does, with its error report, and then the
     // answer's handling when it comes.
     void RunCheck() {
-        EXPECT_TRUE(platform::Guard([] { formMain->checkmostrecentversiononwebsite(); }));
+        EXPECT_TRUE(platform::Guard([] { mainWindow->checkForNewerVersion(); }));
         EXPECT_TRUE(QTest::qWaitFor([] { return !VersionCheckPending; }, 15000));
     }
-    QString Caption() const { return formMain->menuNewAppVersion->text(); }
+    QString Caption() const { return mainWindow->newAppVersionAction->text(); }
 
     CannedHttpServer server;
 };
@@ -107,7 +107,7 @@ TEST_P(VersionPageAnswer, SetsTheCaptionOrSaysWhyNot) {
     EXPECT_EQ(Caption(), QString::fromUtf8(c.caption));
     EXPECT_EQ(dialogs->messages, c.messages);
     EXPECT_EQ(NewConsoleLines(), c.console);
-    EXPECT_FALSE(formMain->TimerCheckWebVersion->isActive());
+    EXPECT_FALSE(mainWindow->updateCheckTimer->isActive());
 }
 
 const char* const kUnchanged = "New version available:";
@@ -162,10 +162,9 @@ struct VersionOrder {
 
 TEST(VersionComparison, PartByPartFromTheLeft) {
     const VersionOrder cases[] = {
-        {"1.4", "1.3", 1},     {"1.3", "1.3", 0},      {"1.2", "1.3", -1},
-        {"1.10", "1.3", 1},    {"0.9", "1.3", -1},     {"2.0", "1.10", 1},
-        {"1.10", "2.0", -1},   {"1.10", "1.9", 1},     {"1.3.1", "1.3", 1},
-        {"1.3.0", "1.3", 0},   {"1.03", "1.3", 0},     {"10.0", "9.99", 1},
+        {"1.4", "1.3", 1},      {"1.3", "1.3", 0},   {"1.2", "1.3", -1},  {"1.10", "1.3", 1},
+        {"0.9", "1.3", -1},     {"2.0", "1.10", 1},  {"1.10", "2.0", -1}, {"1.10", "1.9", 1},
+        {"1.3.1", "1.3", 1},    {"1.3.0", "1.3", 0}, {"1.03", "1.3", 0},  {"10.0", "9.99", 1},
         {"1.2.10", "1.2.9", 1}, {"3", "2.99", 1},
     };
     for (const VersionOrder& c : cases) {
@@ -196,8 +195,8 @@ TEST_F(EditorFixture, VersionRequestGoesToTheMakersSiteAsTheRunTimeSettingSays) 
     EXPECT_EQ(VersionRequestUrl,
               QUrl(QStringLiteral("https://maker.example/download/quendle-editor-version.php")));
     EXPECT_TRUE(VersionRequestUrl.query().isEmpty());
-    EXPECT_TRUE(formMain->TimerCheckWebVersion->isActive());
-    EXPECT_TRUE(formMain->menuSupport->isEnabled());
+    EXPECT_TRUE(mainWindow->updateCheckTimer->isActive());
+    EXPECT_TRUE(mainWindow->supportAction->isEnabled());
 }
 
 // The build's default: no maker's site, so no check and no Support page.
@@ -210,21 +209,21 @@ TEST_F(EditorFixture, WithoutTheMakersSiteNothingIsAskedAndSupportIsOff) {
         StartEditor();
     }
     EXPECT_TRUE(VersionRequestUrl.isEmpty());
-    EXPECT_FALSE(formMain->TimerCheckWebVersion->isActive());
-    EXPECT_EQ(formMain->menuNewAppVersion->text(), "Update check not set up in this build");
-    EXPECT_FALSE(formMain->menuSupport->isEnabled());
+    EXPECT_FALSE(mainWindow->updateCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->newAppVersionAction->text(), "Update check not set up in this build");
+    EXPECT_FALSE(mainWindow->supportAction->isEnabled());
     // Even a tick asks nothing.
-    formMain->checkmostrecentversiononwebsite();
+    mainWindow->checkForNewerVersion();
     QTest::qWait(1300);
     EXPECT_TRUE(network->gets.isEmpty());
     EXPECT_TRUE(dialogs->messages.isEmpty());
-    EXPECT_EQ(formMain->menuNewAppVersion->text(), "Update check not set up in this build");
+    EXPECT_EQ(mainWindow->newAppVersionAction->text(), "Update check not set up in this build");
 }
 
 TEST_F(UpdateCheck, TimerRunsTheCheckOnceAboutASecondAfterStart) {
     server.Answer(200, "OK", "1.4");
-    EXPECT_TRUE(formMain->TimerCheckWebVersion->isActive());
-    EXPECT_EQ(formMain->TimerCheckWebVersion->interval(), 1000);
+    EXPECT_TRUE(mainWindow->updateCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->updateCheckTimer->interval(), 1000);
     QTRY_COMPARE_WITH_TIMEOUT(Caption(), QStringLiteral("New version available: 1.4"), 5000);
     EXPECT_EQ(PublishedVersion, "1.4");
     QTest::qWait(1300);
@@ -232,7 +231,7 @@ TEST_F(UpdateCheck, TimerRunsTheCheckOnceAboutASecondAfterStart) {
     // No headers of our own: the user agent is Qt Network's default.
     EXPECT_TRUE(server.requests[0].contains("\r\nUser-Agent: Mozilla/5.0\r\n"))
         << server.requests[0].toStdString();
-    EXPECT_FALSE(formMain->TimerCheckWebVersion->isActive());
+    EXPECT_FALSE(mainWindow->updateCheckTimer->isActive());
 }
 
 // A check that cannot be made shows no box: the Info menu says so, and the
@@ -270,14 +269,14 @@ TEST_F(UpdateCheck, SilentServerEndsAtTheTimeOutWithoutHoldingUpTheWindows) {
     VersionRequestTimeoutMs = 700;
     QElapsedTimer started;
     started.start();
-    EXPECT_TRUE(platform::Guard([] { formMain->checkmostrecentversiononwebsite(); }));
+    EXPECT_TRUE(platform::Guard([] { mainWindow->checkForNewerVersion(); }));
     // The tick returns at once; the request waits in the background.
     EXPECT_LT(started.elapsed(), 300);
     EXPECT_TRUE(VersionCheckPending);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 2000));
     // A key the main window handles (the console's Ctrl+Shift+P) works now.
-    QTest::keyClick(formMain->lstEffects, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(formPrint->isVisible());
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(consoleWindow->isVisible());
     EXPECT_TRUE(VersionCheckPending);
     EXPECT_TRUE(QTest::qWaitFor([] { return !VersionCheckPending; }, 5000));
     EXPECT_GE(started.elapsed(), 650);
@@ -293,7 +292,7 @@ TEST_F(UpdateCheck, SilentServerEndsAtTheTimeOutWithoutHoldingUpTheWindows) {
 TEST_F(UpdateCheck, AnswerAfterTheMainWindowIsGoneIsDropped) {
     server.StaySilent();
     VersionRequestTimeoutMs = 300;
-    formMain->checkmostrecentversiononwebsite();
+    mainWindow->checkForNewerVersion();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 2000));
     DestroyWindows();
     QTest::qWait(600);

@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 
 #include "app/EditorApp.h"
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
 #include "platform/Files.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/MainWindow.h"
 
 void EditorFixture::SetUp() {
     ASSERT_TRUE(documents.isValid());
@@ -50,9 +50,9 @@ sim::VirtualPedal& EditorFixture::AddPedal(const std::string& serial,
 }
 
 QStringList EditorFixture::ConsoleLines() const {
-    if (!formPrint) return {};
-    const QString text = formPrint->Memo1->toPlainText();
-    if (text.isEmpty() && formPrint->Memo1->blockCount() <= 1) return {};
+    if (!consoleWindow) return {};
+    const QString text = consoleWindow->logView->toPlainText();
+    if (text.isEmpty() && consoleWindow->logView->blockCount() <= 1) return {};
     return text.split(QLatin1Char('\n'));
 }
 

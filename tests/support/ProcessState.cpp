@@ -11,24 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/ConsoleTools.h"
-#include "app/TformMain.h"
-#include "app/TformPrint.h"
-#include "app/UpdateCheck.h"
 #include "device/Communication.h"
 #include "device/Connection.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "device/SerialPortDriver.h"
-#include "effects/ControlAssignments.h"
-#include "effects/EditHistory.h"
 #include "effects/ParameterModel.h"
 #include "effects/PedalModel.h"
-#include "effects/StoredSettings.h"
-#include "effects/TformFXsettings.h"
-#include "effects/TformNoteTrackingFilter.h"
 #include "firmware/Bootloader.h"
-#include "firmware/TformFirmwareUpgrade.h"
 #include "library/Catalogue.h"
 #include "library/ImpulseResponse.h"
 #include "platform/Console.h"
@@ -36,6 +26,16 @@
 #include "platform/Network.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
+#include "ui/ConsoleTools.h"
+#include "ui/ConsoleWindow.h"
+#include "ui/ControlAssignments.h"
+#include "ui/EditHistory.h"
+#include "ui/FirmwareUpgradeWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
+#include "ui/SettingsWindow.h"
+#include "ui/StoredSettings.h"
+#include "ui/UpdateCheck.h"
 
 namespace {
 

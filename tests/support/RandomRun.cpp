@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "device/PedalLink.h"
-#include "effects/ControlAssignments.h"
-#include "effects/TformFXsettings.h"
+#include "ui/ControlAssignments.h"
+#include "ui/SettingsWindow.h"
 
 void RandomRun::Start(unsigned seed) {
     seed_ = seed;
@@ -72,7 +72,7 @@ void ClickOption(QAbstractButton* option) {
     QTest::mouseClick(option, Qt::LeftButton, Qt::NoModifier, QPoint(6, option->height() / 2));
 }
 
-std::string ChooseSetting(TformFXsettings& w, RandomRun& run) {
+std::string ChooseSetting(SettingsWindow& w, RandomRun& run) {
     switch (run.Pick(3)) {
         case 0: {
             const int control = run.Pick(AssignableControlCount);
@@ -82,13 +82,13 @@ std::string ChooseSetting(TformFXsettings& w, RandomRun& run) {
             return "assign list " + std::to_string(control) + " = " + std::to_string(entry);
         }
         case 1: {
-            const int tuning = run.Pick(w.cmbGuitarTuning->count());
-            if (Usable(w.cmbGuitarTuning)) w.cmbGuitarTuning->setCurrentIndex(tuning);
+            const int tuning = run.Pick(w.tuningList->count());
+            if (Usable(w.tuningList)) w.tuningList->setCurrentIndex(tuning);
             return "tuning list = " + std::to_string(tuning);
         }
         default: {
-            QRadioButton* const radios[] = {w.chkBypassShortPress, w.chkChangePresetShortPress,
-                                            w.chkBypassLongPress, w.chkChangePresetLongPress};
+            QRadioButton* const radios[] = {w.shortPressBypassRadio, w.shortPressChangePresetRadio,
+                                            w.longPressBypassRadio, w.longPressChangePresetRadio};
             QRadioButton* r = radios[run.Pick(4)];
             if (Usable(r)) ClickOption(r);
             return "footswitch " + r->objectName().toStdString();

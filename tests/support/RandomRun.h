@@ -12,7 +12,7 @@
 #include <string>
 
 class QWidget;
-class TformFXsettings;
+class SettingsWindow;
 
 class RandomRun {
 public:
@@ -67,4 +67,4 @@ void ClickOption(QAbstractButton* option);
 // Picks an assignment, the tuning or a footswitch behaviour in the settings
 // window, as the player would (each stays in the editor until its button
 // sends it); returns what was picked.
-std::string ChooseSetting(TformFXsettings& window, RandomRun& run);
+std::string ChooseSetting(SettingsWindow& window, RandomRun& run);

@@ -50,10 +50,10 @@ protected:
         ticker_->start();
     }
 
-    // The texts lblStatus showed, each change once, recorded on every turn.
+    // The texts statusLabel showed, each change once, recorded on every turn.
     std::function<void()> StatusRecorder(QStringList& shown) {
         return [&shown] {
-            const QString text = formMain->lblStatus->text();
+            const QString text = mainWindow->statusLabel->text();
             if (shown.isEmpty() || shown.back() != text) shown << text;
         };
     }

@@ -9,9 +9,9 @@
 #include "device/Communication.h"
 #include "device/Connection.h"
 #include "device/PedalLink.h"
-#include "effects/TformFXsettings.h"
 #include "library/Catalogue.h"
 #include "tests/upload/UploadSupport.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ TEST_F(UploadFixture, SendsTheImageInOneWriteAndShowsThePedalsAnswer) {
 
     // No sends nothing.
     dialogs->answers.push_back(platform::Answer::No);
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
     EXPECT_EQ(dialogs->questions, QStringList{"Upload the selected algorithm?"});
     EXPECT_TRUE(Pedal().Messages().empty());
-    EXPECT_EQ(formMain->lblStatus->text(), "Status: ");
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Status: ");
 
     QStringList shown;
     DuringWaits([&, record = StatusRecorder(shown)] {
@@ -38,8 +38,8 @@ TEST_F(UploadFixture, SendsTheImageInOneWriteAndShowsThePedalsAnswer) {
         return true;
     });
     Pedal().DelayNextReply(50);
-    Click(formMain->btnUpload);
-    EXPECT_TRUE(formMain->btnRequest->isEnabled());
+    Click(mainWindow->uploadButton);
+    EXPECT_TRUE(mainWindow->requestButton->isEnabled());
     ASSERT_FALSE(shown.isEmpty());
 
     const sim::Bytes image = BuiltInImage();
@@ -48,8 +48,8 @@ TEST_F(UploadFixture, SendsTheImageInOneWriteAndShowsThePedalsAnswer) {
     EXPECT_EQ(Pedal().LastUpload(), image);
     EXPECT_EQ(Pedal().UploadCount(), 1u);
     EXPECT_EQ(shown.front(), "Uploading...");
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload complete");
-    EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
+    EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
     EXPECT_EQ(clock->sleepLog.front(), 400);
     const QString hex = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()))
@@ -67,41 +67,41 @@ TEST_F(UploadFixture, SendsTheImageInOneWriteAndShowsThePedalsAnswer) {
 TEST_F(UploadFixture, WatchdogReportsAMissingAnswerUntilTheWaitEnds) {
     AddPedal().SetSilent(true);
     StartWithAlgorithm();
-    EXPECT_EQ(formMain->UploadCheckTimer->interval(), 5000);
+    EXPECT_EQ(mainWindow->uploadWatchdog->interval(), 5000);
     // Expiries come quickly here, so that the test sees several.
-    formMain->UploadCheckTimer->setInterval(20);
+    mainWindow->uploadWatchdog->setInterval(20);
 
     int expiries = 0;
     QString refusal;
     DuringWaits([&] {
-        if (formMain->lblStatus->text() != "Upload Failed") return true;
+        if (mainWindow->statusLabel->text() != "Upload Failed") return true;
         if (++expiries == 1) {
-            Click(formMain->btnUpload);
-            refusal = formMain->lblStatus->text();
-            formMain->lblStatus->setText("Uploading...");  // to see the next expiry
+            Click(mainWindow->uploadButton);
+            refusal = mainWindow->statusLabel->text();
+            mainWindow->statusLabel->setText("Uploading...");  // to see the next expiry
             return true;
         }
-        EXPECT_TRUE(formMain->UploadCheckTimer->isActive());
-        formMain->menuDisconnect->trigger();
+        EXPECT_TRUE(mainWindow->uploadWatchdog->isActive());
+        mainWindow->disconnectAction->trigger();
         return false;
     });
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
 
     EXPECT_EQ(expiries, 2);
     EXPECT_EQ(refusal, "Waiting for the pedal's answer to the upload; try again in a moment.");
     EXPECT_EQ(Pedal().Messages(), (std::vector<sim::Bytes>{kPreUpload, BuiltInImage()}));
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join('|').toStdString();
     EXPECT_EQ(dialogs->questions.size(), 1);
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload Failed");
-    EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload Failed");
+    EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
     // Disconnected meanwhile: Request is not enabled again.
-    EXPECT_FALSE(formMain->btnRequest->isEnabled());
+    EXPECT_FALSE(mainWindow->requestButton->isEnabled());
 }
 
 TEST_F(UploadFixture, LateAnswerReplacesTheWatchdogsVerdict) {
     sim::VirtualPedal& pedal = AddPedal();
     StartWithAlgorithm();
-    formMain->UploadCheckTimer->setInterval(50);
+    mainWindow->uploadWatchdog->setInterval(50);
     pedal.DelayNextReply(300);
 
     QStringList shown;
@@ -109,11 +109,11 @@ TEST_F(UploadFixture, LateAnswerReplacesTheWatchdogsVerdict) {
         record();
         return true;
     });
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
 
     EXPECT_EQ(shown, (QStringList{"Uploading...", "Upload Failed"}));
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload complete");
-    EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
+    EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
     EXPECT_EQ(pedal.UploadCount(), 1u);
 }
 
@@ -139,29 +139,29 @@ TEST_F(UploadFixture, SilentOrGarbledAnswerEndsAsFailed) {
     for (const auto& c : cases) {
         c.fault();
         NewConsoleLines();
-        Click(formMain->btnUpload);
-        EXPECT_EQ(formMain->lblStatus->text(), "Upload Failed");
+        Click(mainWindow->uploadButton);
+        EXPECT_EQ(mainWindow->statusLabel->text(), "Upload Failed");
         EXPECT_TRUE(NewConsoleLines().contains(c.line)) << c.line.toStdString();
         EXPECT_TRUE(dialogs->messages.isEmpty());
-        EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+        EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
     }
     pedal.ClearMessages();
     ClickRequest();
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 03");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 03");
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 
 TEST_F(UploadFixture, AnswerInTwoReadsIsShownWhole) {
     AddPedal().SplitNextReplyAfter(7);
     StartWithAlgorithm();
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
 
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload complete");
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
     const QStringList lines = NewConsoleLines();
     EXPECT_EQ(lines.back(), "received: Upload complete");
     EXPECT_FALSE(Pedal().HasUndelivered());
     EXPECT_EQ(Pedal().Pending(), 0u);
-    EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+    EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
 }
 
 TEST_F(UploadFixture, ShortAnswerIsShownWithoutWhatAnEarlierReadLeft) {
@@ -170,8 +170,8 @@ TEST_F(UploadFixture, ShortAnswerIsShownWithoutWhatAnEarlierReadLeft) {
     ClickRequest();  // the receive buffer now holds the long settings reply
     Pedal().ReplaceNextReply(Text("OK\r\n"));
 
-    Click(formMain->btnUpload);
-    EXPECT_EQ(formMain->lblStatus->text(), "OK");
+    Click(mainWindow->uploadButton);
+    EXPECT_EQ(mainWindow->statusLabel->text(), "OK");
     EXPECT_EQ(NewConsoleLines().back(), "received: OK");
 }
 
@@ -188,7 +188,7 @@ TEST_F(UploadFixture, AClickBeforeTheImageWentOutLeavesNoSettingsCommandOff) {
     dialogs->messages.clear();
     pedal.ClearMessages();
     ASSERT_TRUE(PedalTakesSettings());
-    ASSERT_TRUE(formMain->menuLoadPreset->isEnabled());
+    ASSERT_TRUE(mainWindow->loadPresetAction->isEnabled());
 
     bool clicked = false;
     DuringWaits([&] {
@@ -197,17 +197,17 @@ TEST_F(UploadFixture, AClickBeforeTheImageWentOutLeavesNoSettingsCommandOff) {
         ClickRequest();
         return false;
     });
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
 
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload complete");
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
     EXPECT_EQ(pedal.Messages(), (std::vector<sim::Bytes>{kPreUpload, BuiltInImage()}));
     EXPECT_TRUE(PedalTakesSettings());
-    EXPECT_TRUE(formMain->menuLoadPreset->isEnabled());
-    EXPECT_TRUE(formMain->menuRestorePedal->isEnabled());
-    TformFXsettings* w = formFXsettings.built();
+    EXPECT_TRUE(mainWindow->loadPresetAction->isEnabled());
+    EXPECT_TRUE(mainWindow->restorePedalAction->isEnabled());
+    SettingsWindow* w = settingsWindow.built();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->dialInputLevel->isEnabled());
+    EXPECT_TRUE(w->inputLevelDial->isEnabled());
 }
 
 struct RefusedCase {
@@ -236,18 +236,18 @@ TEST_P(RefusedUpload, SendsNothingAndLeavesThePedalReadyForOtherRequests) {
     SelectedAlgorithmName = algorithm;
     if (c.setUp) c.setUp(*this);
 
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
 
     EXPECT_EQ(dialogs->messages, QStringList{c.message});
     EXPECT_TRUE(Pedal().Messages().empty());
     EXPECT_FALSE(Pedal().UploadInProgress());
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload Failed");
-    EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload Failed");
+    EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
 
     // The pedal was never told an image follows, so it answers a Request.
     ClickRequest();
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{HexBytes("02 00")});
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 03");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 03");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,23 +334,24 @@ TEST_P(BrokenImageWrite, NothingReachesThePedalUntilItIsSwitchedOffAndOnAndConne
     StartWithAlgorithm();
     const sim::Bytes image = BuiltInImage();
 
-    Click(formMain->btnUpload);
+    Click(mainWindow->uploadButton);
 
     EXPECT_EQ(dialogs->messages, GetParam().boxes);
     EXPECT_TRUE(Pedal().UploadInProgress());
     EXPECT_EQ(Pedal().UploadCount(), 0u);
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload Failed");
-    EXPECT_FALSE(formMain->UploadCheckTimer->isActive());
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload Failed");
+    EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
     EXPECT_TRUE(PedalLink::Instance().AwaitsImage());
-    for (QPushButton* b : {formMain->btnUpload, formMain->btnRequest, formMain->btnOpenEffect})
+    for (QPushButton* b :
+         {mainWindow->uploadButton, mainWindow->requestButton, mainWindow->openEffectButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_FALSE(PedalTakesSettings());
 
     // What still can be asked for is refused by the link, and says why.
     const std::size_t written = Pedal().Messages().size();
-    for (QAction* a : formMain->menuMIDIchannel->actions())
+    for (QAction* a : mainWindow->midiChannelMenu->actions())
         if (a->text() == "5") a->trigger();
-    EXPECT_EQ(formMain->lblStatus->text(),
+    EXPECT_EQ(mainWindow->statusLabel->text(),
               "The pedal still waits for the algorithm an upload announced and would take any "
               "message as part of it; nothing was sent. Switch the pedal off and on, then use "
               "Disconnect and Connect.");
@@ -360,15 +361,15 @@ TEST_P(BrokenImageWrite, NothingReachesThePedalUntilItIsSwitchedOffAndOnAndConne
 
     // Switched off and on, connected again: everything works as before.
     Pedal().PlugIn();
-    formMain->menuDisconnect->trigger();
+    mainWindow->disconnectAction->trigger();
     ConnectThroughMenu();
     EXPECT_FALSE(PedalLink::Instance().AwaitsImage());
-    Click(formMain->btnUpload);
-    EXPECT_EQ(formMain->lblStatus->text(), "Upload complete");
+    Click(mainWindow->uploadButton);
+    EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
     EXPECT_EQ(Pedal().LastUpload(), image);
     EXPECT_FALSE(PedalLink::Instance().AwaitsImage());
     ClickRequest();
-    EXPECT_EQ(formMain->lblFirmwareVersion->text(), "Firmware Version: 03");
+    EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 03");
     EXPECT_TRUE(PedalTakesSettings());
 }
 

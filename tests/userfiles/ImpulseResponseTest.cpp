@@ -1,13 +1,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "app/TformMain.h"
 #include "library/Catalogue.h"
 #include "library/ImpulseResponse.h"
 #include "platform/Console.h"
 #include "platform/ErrorReport.h"
 #include "platform/Resources.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/MainWindow.h"
 
 // Readable failures for Qt texts.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -167,7 +167,7 @@ protected:
     QStringList Load(const QString& algorithm, const std::optional<QString>& path) {
         SelectedAlgorithmName = algorithm;
         dialogs->fileNames.push_back(path);
-        platform::Guard([] { formMain->menuLoadIRClick(); });
+        platform::Guard([] { mainWindow->onLoadImpulseResponseTriggered(); });
         return NewConsoleLines();
     }
     QString Summary(const QString& name, qsizetype size, int bits) {

@@ -2,11 +2,11 @@
 #include <QCheckBox>
 #include <algorithm>
 
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
-#include "app/TformMain.h"
-#include "device/D2XXUnit.h"
-#include "effects/TformNoteTrackingFilter.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/NoteCutWindow.h"
 
 namespace {
 
@@ -20,14 +20,15 @@ protected:
         NewConsoleLines();
     }
     QCheckBox* Box(const char* name) {
-        auto* box = formNoteTrackingFilter->findChild<QCheckBox*>(QLatin1String(name));
+        auto* box = noteCutWindow->findChild<QCheckBox*>(QLatin1String(name));
         EXPECT_NE(box, nullptr) << name;
         return box;
     }
     std::vector<QCheckBox*> AllBoxes() {
         std::vector<QCheckBox*> boxes;
-        for (const char* name : {"chkA2", "chkAdiesis2", "chkB2", "chkC3", "chkCdiesis3", "chkD3",
-                                 "chkDdiesis3", "chkE3"})
+        for (const char* name :
+             {"noteA2Check", "noteASharp2Check", "noteB2Check", "noteC3Check", "noteCSharp3Check",
+              "noteD3Check", "noteDSharp3Check", "noteE3Check"})
             boxes.push_back(Box(name));
         return boxes;
     }
@@ -46,7 +47,7 @@ class NoteCutSave : public NoteCut, public ::testing::WithParamInterface<SaveCas
 
 TEST_P(NoteCutSave, SendsTheLowerNoteFirst) {
     for (const char* box : GetParam().clicks) Box(box)->click();
-    formNoteTrackingFilter->btnSave->click();
+    noteCutWindow->saveButton->click();
     EXPECT_EQ(Sent(), std::vector<sim::Bytes>{HexBytes(GetParam().message)});
     EXPECT_EQ(clock->sleepLog, std::vector<int>{100});
     EXPECT_TRUE(dialogs->messages.isEmpty());
@@ -54,17 +55,18 @@ TEST_P(NoteCutSave, SendsTheLowerNoteFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, NoteCutSave,
-    ::testing::Values(SaveCase{"None", {}, "09 FF FF"}, SaveCase{"D3", {"chkD3"}, "09 05 FF"},
-                      SaveCase{"E3ThenAsharp2", {"chkE3", "chkAdiesis2"}, "09 01 07"},
-                      SaveCase{"Asharp2ThenE3", {"chkAdiesis2", "chkE3"}, "09 01 07"},
-                      // A note chosen and dropped again counts no more.
-                      SaveCase{"B2Unchecked", {"chkB2", "chkD3", "chkB2"}, "09 05 FF"}),
+    ::testing::Values(
+        SaveCase{"None", {}, "09 FF FF"}, SaveCase{"D3", {"noteD3Check"}, "09 05 FF"},
+        SaveCase{"E3ThenAsharp2", {"noteE3Check", "noteASharp2Check"}, "09 01 07"},
+        SaveCase{"Asharp2ThenE3", {"noteASharp2Check", "noteE3Check"}, "09 01 07"},
+        // A note chosen and dropped again counts no more.
+        SaveCase{"B2Unchecked", {"noteB2Check", "noteD3Check", "noteB2Check"}, "09 05 FF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NoteCut, LogsBothCodesTheMessageAndItsLength) {
-    Box("chkA2")->click();
-    Box("chkC3")->click();
-    formNoteTrackingFilter->btnSave->click();
+    Box("noteA2Check")->click();
+    Box("noteC3Check")->click();
+    noteCutWindow->saveButton->click();
     EXPECT_EQ(NewConsoleLines(),
               (QStringList{"byte 1: 00", "byte 2: 03", "Set note filters: 090003", "3"}));
     EXPECT_EQ(NoteCutByte1, "00");
@@ -79,17 +81,17 @@ TEST_F(NoteCut, LogsBothCodesTheMessageAndItsLength) {
 TEST_F(NoteCut, TwoNotesDisableTheOthersAndDroppingOneEnablesAllAgain) {
     const auto boxes = AllBoxes();
     for (QCheckBox* b : boxes) EXPECT_TRUE(b->isEnabled() && !b->isChecked());
-    Box("chkB2")->click();
-    Box("chkDdiesis3")->click();
+    Box("noteB2Check")->click();
+    Box("noteDSharp3Check")->click();
     EXPECT_EQ(NoteCutCount, 2);
     for (QCheckBox* b : boxes) EXPECT_EQ(b->isEnabled(), b->isChecked()) << b->text().toStdString();
 
     // A disabled box cannot become a third note.
-    Box("chkE3")->click();
-    EXPECT_FALSE(Box("chkE3")->isChecked());
+    Box("noteE3Check")->click();
+    EXPECT_FALSE(Box("noteE3Check")->isChecked());
     EXPECT_EQ(NoteCutCount, 2);
 
-    for (const char* dropped : {"chkB2", "chkDdiesis3"}) {
+    for (const char* dropped : {"noteB2Check", "noteDSharp3Check"}) {
         Box(dropped)->click();
         EXPECT_EQ(NoteCutCount, 1);
         for (QCheckBox* b : boxes) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
@@ -99,18 +101,18 @@ TEST_F(NoteCut, TwoNotesDisableTheOthersAndDroppingOneEnablesAllAgain) {
 }
 
 TEST_F(NoteCut, SettingABoxFromTheProgramCountsLikeAClick) {
-    Box("chkA2")->setChecked(true);
-    Box("chkE3")->setChecked(true);
+    Box("noteA2Check")->setChecked(true);
+    Box("noteE3Check")->setChecked(true);
     EXPECT_EQ(NoteCutCount, 2);
-    EXPECT_FALSE(Box("chkB2")->isEnabled());
+    EXPECT_FALSE(Box("noteB2Check")->isEnabled());
 }
 
 TEST_F(NoteCut, SettingsMenuOpensTheWindowAndGetDoesNothing) {
-    EXPECT_FALSE(formNoteTrackingFilter->isVisible());
-    formMain->menuNoteCut->trigger();
-    EXPECT_TRUE(formNoteTrackingFilter->isVisible());
+    EXPECT_FALSE(noteCutWindow->isVisible());
+    mainWindow->noteCutAction->trigger();
+    EXPECT_TRUE(noteCutWindow->isVisible());
     const auto before = driver->Calls().size();
-    formNoteTrackingFilter->btnGet->click();
+    noteCutWindow->getButton->click();
     EXPECT_EQ(driver->Calls().size(), before);
     EXPECT_TRUE(NewConsoleLines().isEmpty());
 }

@@ -11,17 +11,17 @@
 #include <cerrno>
 #include <csignal>
 
-#include "app/TformMain.h"
-#include "device/D2XXUnit.h"
+#include "device/DriverCalls.h"
 #include "device/PedalLink.h"
 #include "effects/ParameterModel.h"
-#include "effects/QuendleDial.h"
-#include "effects/TformFXsettings.h"
 #include "library/PresetFile.h"
 #include "platform/Console.h"
 #include "platform/ErrorReport.h"
-#include "platform/QtDialogs.h"
 #include "tests/support/EditorFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/QtDialogs.h"
+#include "ui/QuendleDial.h"
+#include "ui/SettingsWindow.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ protected:
     // handler would.
     void Save(const std::optional<QString>& path) {
         dialogs->fileNames.push_back(path);
-        platform::Guard([] { formMain->menuSavePresetClick(); });
+        platform::Guard([] { mainWindow->onSavePresetTriggered(); });
     }
 };
 
@@ -167,7 +167,7 @@ TEST_F(Preset, DesktopSaveDialogReplacesAnExistingFileWithoutAsking) {
     });
     user.start(10);
     // The menu item is disabled in the window; its handler runs as the item would.
-    platform::Guard([] { formMain->menuSavePresetClick(); });
+    platform::Guard([] { mainWindow->onSavePresetTriggered(); });
     user.stop();
 
     EXPECT_EQ(boxes, QStringList{"File saved successfully: " + path})
@@ -232,10 +232,10 @@ TEST_F(Preset, SavingWhereNoFileCanBeWrittenNamesThePlaceAndLeavesItAsItWas) {
 
 TEST_F(Preset, APresetFolderThatCannotBeCreatedEndsTheCommandBeforeTheDialog) {
     WriteFile(Folder(), "a file where the folder belongs");
-    for (void (TformMain::*handler)() :
-         {&TformMain::menuSavePresetClick, &TformMain::menuLoadPresetClick}) {
+    for (void (MainWindow::*handler)() :
+         {&MainWindow::onSavePresetTriggered, &MainWindow::onLoadPresetTriggered}) {
         dialogs->messages.clear();
-        EXPECT_FALSE(platform::Guard([handler] { (formMain->*handler)(); }));
+        EXPECT_FALSE(platform::Guard([handler] { (mainWindow->*handler)(); }));
         EXPECT_TRUE(dialogs->fileRequests.empty());
         ASSERT_EQ(dialogs->messages.size(), 1);
         EXPECT_TRUE(dialogs->messages[0].contains("Preset")) << dialogs->messages[0].toStdString();
@@ -261,7 +261,7 @@ protected:
     // Loads the file through the File menu's handler; returns what it logged.
     QStringList Load(const std::optional<QString>& path) {
         dialogs->fileNames.push_back(path);
-        formMain->menuLoadPresetClick();
+        mainWindow->onLoadPresetTriggered();
         return NewConsoleLines();
     }
 };
