@@ -19,6 +19,7 @@
 #include "effects/PedalModel.h"
 #include "platform/Console.h"
 #include "platform/Resources.h"
+#include "session/PedalSession.h"
 #include "sim/VirtualPedalDriver.h"
 #include "ui/AlgorithmInfoWindow.h"
 #include "ui/ConsoleWindow.h"
@@ -72,30 +73,30 @@ W* Escapable(W* window) {
 
 }  // namespace
 
-void CreateWindows(bool show) {
+void CreateWindows(PedalSession& session, bool show) {
     platform::UseEditorStyle();
     platform::UseSansForApplication();
     ApplyRememberedLook();
-    mainWindow = new MainWindow;
+    mainWindow = new MainWindow(session);
     mainWindow->setUp();
     // The other five are not shown at start: each is registered in its place
     // and built, with its setUp handler, when something first uses it.
     // What their handlers set up for the rest of the editor is set up here,
     // in the same order.
     InstallWindowAccessibility();
-    firmwareUpgradeWindow.Defer([] {
-        auto* window = new FirmwareUpgradeWindow(mainWindow);
-        CloseOnEscape(window, [] { return !FirmwareUpgradeRunning; });
+    firmwareUpgradeWindow.Defer([&session] {
+        auto* window = new FirmwareUpgradeWindow(session, mainWindow);
+        CloseOnEscape(window, [&session] { return !session.IsUpgrading(); });
         return window;
     });
     AutoScroll = true;
     InstallConsoleSink();
-    consoleWindow.Defer([] { return Escapable(new ConsoleWindow(mainWindow)); });
+    consoleWindow.Defer([&session] { return Escapable(new ConsoleWindow(session, mainWindow)); });
     algorithmInfoWindow.Defer([] { return Escapable(new AlgorithmInfoWindow(mainWindow)); });
     BuildParameterModel();
-    Model().Reset();
-    settingsWindow.Defer([] { return Escapable(new SettingsWindow(mainWindow)); });
-    noteCutWindow.Defer([] { return Escapable(new NoteCutWindow(mainWindow)); });
+    session.model().Reset();
+    settingsWindow.Defer([&session] { return Escapable(new SettingsWindow(session, mainWindow->editActions(), mainWindow)); });
+    noteCutWindow.Defer([&session] { return Escapable(new NoteCutWindow(session, mainWindow)); });
     if (show) mainWindow->show();
 }
 
@@ -141,7 +142,8 @@ int RunEditor(int argc, char** argv) {
 
 int RunWindows(const EditorOptions& options, const std::function<void()>& started) {
     InstallDriverFor(options);
-    CreateWindows(false);
+    PedalSession session;
+    CreateWindows(session, false);
     if (options.quitWhenIdle) new QuitWhenIdle(mainWindow);
     QuitOnTerminationSignals();
     mainWindow->show();

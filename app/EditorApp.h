@@ -15,9 +15,11 @@ struct EditorOptions {
 EditorOptions ParseEditorOptions(const QStringList& arguments);
 // Installs the driver backend the options ask for.
 void InstallDriverFor(const EditorOptions& options);
-// Creates the six windows in their order, running each one's creation
-// handler; only the main window is shown when show is true.
-void CreateWindows(bool show = true);
+class PedalSession;
+// Creates the six windows of the session in their order, running each one's
+// creation handler; only the main window is shown when show is true. The
+// session outlives them.
+void CreateWindows(PedalSession& session, bool show = true);
 // Destroys the windows again (tests; the editor keeps them until exit).
 void DestroyWindows();
 // The editor's icon for all its windows.

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <optional>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -167,6 +168,9 @@ QByteArray FirmwareImage(bool& builtIn) {
     return image;
 }
 
+// The bench's link: a fresh one for each device it opens.
+std::optional<PedalLink> g_link;
+
 // A fresh virtual pedal in its bootloader, opened and synchronised.
 sim::VirtualPedal& ConnectToBootloader(bool paced) {
     auto owned = std::make_unique<sim::VirtualPedalDriver>();
@@ -174,10 +178,10 @@ sim::VirtualPedal& ConnectToBootloader(bool paced) {
     ftd::InstallDriver(std::move(owned));
     pedal.SetWirePaced(paced);
     pedal.EnterBootloader();
-    PedalLink::Instance().Reset();
-    if (PedalLink::Instance().Open(QStringLiteral("QMK3BENCH")) != ftd::FT_OK) std::exit(2);
+    g_link.emplace();
+    if (g_link->Open(QStringLiteral("QMK3BENCH")) != ftd::FT_OK) std::exit(2);
     FirmwareUpgradeMode = true;
-    if (!SynchroniseWithBootloader().ready) std::exit(2);
+    if (!SynchroniseWithBootloader(*g_link).ready) std::exit(2);
     return pedal;
 }
 
@@ -194,10 +198,10 @@ void ConnectOverPty(QProcess& pedalSim, const QString& program) {
     const QString path = QString::fromLocal8Bit(pedalSim.readLine()).trimmed();
     ftd::InstallDriver(std::make_unique<SerialPortDriver>(QStringList{path}));
     SetLinkSettings();
-    PedalLink::Instance().Reset();
-    if (PedalLink::Instance().Open(path) != ftd::FT_OK) std::exit(2);
+    g_link.emplace();
+    if (g_link->Open(path) != ftd::FT_OK) std::exit(2);
     FirmwareUpgradeMode = true;
-    if (!SynchroniseWithBootloader().ready) {
+    if (!SynchroniseWithBootloader(*g_link).ready) {
         std::fprintf(stderr, "no answer from the pedal's bootloader on %s\n", qPrintable(path));
         std::exit(2);
     }
@@ -225,7 +229,7 @@ Totals Minus(const Totals& a, const Totals& b) {
 Phases RunUpgrade(const QByteArray& image, const MeasuringClock* clock,
                   const platform::CountingClock* counting) {
     // The window holds the link for the whole upgrade; so does the bench.
-    const PedalLink::Hold hold(PedalLink::Instance(), QStringLiteral("the firmware upgrade"));
+    const PedalLink::Hold hold(*g_link, QStringLiteral("the firmware upgrade"));
     FirmwareSize = static_cast<std::int32_t>(image.size());
     FirmwareHexText = BytesToHex(image);
     CheckFirmwareImage();
@@ -241,18 +245,18 @@ Phases RunUpgrade(const QByteArray& image, const MeasuringClock* clock,
         totals = Minus(now, mark);
         mark = now;
     };
-    SendEraseCommand();
+    SendEraseCommand(*g_link);
     lap(phases.eraseMs, phases.erase);
-    WriteFirmwareBlocks({});
+    WriteFirmwareBlocks(*g_link, {});
     lap(phases.blocksMs, phases.blocks);
-    WriteVersionRecord(kVersion);
+    WriteVersionRecord(*g_link, kVersion);
     lap(phases.recordMs, phases.record);
-    VerifyFirmwareBlocks({});
-    VerifyVersionRecord(kVersion);
+    VerifyFirmwareBlocks(*g_link, {});
+    VerifyVersionRecord(*g_link, kVersion);
     lap(phases.verifyMs, phases.verify);
     phases.verify.wireMs = WireMs(ReadBackBytes(image.size()));
     platform::WaitMs(2000);
-    SendGoCommand();
+    SendGoCommand(*g_link);
     lap(phases.restMs, phases.rest);
     return phases;
 }
@@ -329,7 +333,7 @@ int main(int argc, char** argv) {
     platform::CountingClock& counting = platform::InstallCountingClock();
     ConnectToBootloader(false);
     const Phases dry = RunUpgrade(image, nullptr, &counting);
-    PedalLink::Instance().Close();
+    g_link->Close();
 
     auto owned = std::make_unique<MeasuringClock>();
     MeasuringClock* clock = owned.get();
@@ -344,7 +348,7 @@ int main(int argc, char** argv) {
     const Phases measured = RunUpgrade(run, clock, nullptr);
     const double processorMs = ProcessorMs() - processorBefore;
     const double pedalMs = overPty ? ProcessorMsOf(pedalSim.processId()) - pedalBefore : 0;
-    PedalLink::Instance().Close();
+    g_link->Close();
     if (overPty) {
         pedalSim.terminate();
         pedalSim.waitForFinished(5000);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTimer>
+#include <optional>
 #include <chrono>
 #include <string>
 
@@ -69,10 +70,12 @@ struct Link {
         pedal = &owned->AddDevice("QMK3BENCH");
         ftd::InstallDriver(std::move(owned));
         SetLinkSettings();
-        PedalLink::Instance().Reset();
-        PedalLink::Instance().Open(QStringLiteral("QMK3BENCH"));
+        link.emplace();
+        link->Open(QStringLiteral("QMK3BENCH"));
     }
     sim::VirtualPedal* pedal = nullptr;
+    // A fresh link for each device the bench opens.
+    std::optional<PedalLink> link;
 };
 
 Link& TheLink() {
@@ -93,7 +96,7 @@ ExchangeResult WaitForSilence(int ms) {
     wait.what = QStringLiteral("the bench");
     wait.answer = AnswerShape::LinesOf(1);
     wait.firstByteTimeoutMs = ms;
-    return PedalLink::Instance().Run(wait);
+    return TheLink().link->Run(wait);
 }
 
 // CPU time and wake-ups (voluntary context switches) of the process while the
@@ -132,11 +135,11 @@ void BM_WaitForSilentSerialPort(benchmark::State& state) {
         state.SkipWithError("quendle-pedal-sim did not start");
         return;
     }
-    PedalLink::Instance().Reset();
+    TheLink().link.emplace();
     ftd::InstallDriver(std::make_unique<SerialPortDriver>(QStringList{path}));
-    PedalLink::Instance().Open(path);
+    TheLink().link->Open(path);
     MeasureSilence(state);
-    PedalLink::Instance().Close();
+    TheLink().link->Close();
     pedalSim.terminate();
     pedalSim.waitForFinished(5000);
     TheLink().Install();
@@ -158,9 +161,9 @@ void BM_AnswerArrivalToValues(benchmark::State& state) {
     cfmakeraw(&raw);
     tcsetattr(master, TCSANOW, &raw);
     const QString path = QString::fromLocal8Bit(ptsname(master));
-    PedalLink::Instance().Reset();
+    TheLink().link.emplace();
     ftd::InstallDriver(std::make_unique<SerialPortDriver>(QStringList{path}));
-    PedalLink::Instance().Open(path);
+    TheLink().link->Open(path);
 
     const QByteArray text = DecimalLines(81);
     double totalUs = 0, worstUs = 0;
@@ -174,7 +177,7 @@ void BM_AnswerArrivalToValues(benchmark::State& state) {
         Exchange request;
         request.what = QStringLiteral("the bench");
         request.answer = AnswerShape::LinesOf(81);
-        const ExchangeResult result = PedalLink::Instance().Run(request);
+        const ExchangeResult result = TheLink().link->Run(request);
         const std::vector<std::uint8_t> values = DecodeReplyValues(result.answer);
         const double took = static_cast<double>(NowUs() - written);
         if (values.size() != 81) state.SkipWithError("the answer did not arrive whole");
@@ -182,7 +185,7 @@ void BM_AnswerArrivalToValues(benchmark::State& state) {
         worstUs = std::max(worstUs, took);
         benchmark::DoNotOptimize(values.data());
     }
-    PedalLink::Instance().Close();
+    TheLink().link->Close();
     close(master);
     TheLink().Install();
     const double n = static_cast<double>(state.iterations());

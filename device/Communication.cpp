@@ -53,9 +53,9 @@ int HexTextToOutBuffer(const QString& text, int maxBytes) {
     return pairs;
 }
 
-void CancelPedalWaits() {
+void CancelPedalWaits(PedalLink& link) {
     g_waitsCancelled = true;
-    PedalLink::Instance().CancelWaits();
+    link.CancelWaits();
 }
 bool PedalWaitsCancelled() {
     return g_waitsCancelled || QCoreApplication::closingDown();

@@ -50,7 +50,8 @@ void LogReplyValues(std::size_t decoded);
 void DecodeReply(const QByteArray& reply);
 
 // Ends every wait for the pedal at its next turn (the main window is closing).
-void CancelPedalWaits();
+class PedalLink;
+void CancelPedalWaits(PedalLink& link);
 bool PedalWaitsCancelled();
 // Waits run again after CancelPedalWaits: only for a program that builds the
 // windows anew after closing them (the tests, case after case).

@@ -6,22 +6,13 @@
 #include "platform/Console.h"
 #include "platform/Errors.h"
 
-bool DeviceConnected = false;
-bool BootloaderConnected = false;
-bool PedalLastSeenInBootloader = false;
 bool ReadBackActive = false;
-bool RunningAlgorithmNotCarried = false;
 QString FirmwareVersion;
 QString AlgorithmVersion;
 QString EffectNumber;
 
-bool PedalTakesSettings() {
-    const PedalLink& link = PedalLink::Instance();
-    return DeviceConnected && link.IsOpen() && !link.AwaitsImage() && !FirmwareUpgradeMode &&
-           !BootloaderConnected && !RunningAlgorithmNotCarried;
-}
-
-ExchangeResult RequestDeviceInformation(const std::function<void()>& readBack) {
+ExchangeResult RequestDeviceInformation(PedalLink& link, PedalModel& model,
+                                        const std::function<void()>& readBack) {
     Exchange exchange;
     exchange.what = QStringLiteral("Request");
     exchange.message = msg::DeviceInformationRequest();
@@ -29,7 +20,7 @@ ExchangeResult RequestDeviceInformation(const std::function<void()>& readBack) {
     exchange.purgeTransmitFirst = true;
     // The pedal needs the time to put its answer together.
     exchange.pauseBeforeReadMs = 200;
-    exchange.onWhole = [&readBack](ExchangeResult& result) {
+    exchange.onWhole = [&readBack, &model](ExchangeResult& result) {
         // Decoded and checked before anything is applied: a malformed answer
         // changes nothing.
         const auto values = ValuesOfAnswer(result.answer, kDeviceInformationValues, result.problem);
@@ -46,17 +37,17 @@ ExchangeResult RequestDeviceInformation(const std::function<void()>& readBack) {
         ConsolePrint(QStringLiteral("Algorithm version: ") + AlgorithmVersion);
         EffectNumber = Hex2(ReplyValues[3]);
         ConsolePrint(QStringLiteral("Effect Number: ") + EffectNumber);
-        Model().SetIdentity({ReplyValues[0],
-                             static_cast<std::uint16_t>(ReplyValues[1] * 256 + ReplyValues[2]),
-                             ReplyValues[3]});
+        model.SetIdentity({ReplyValues[0],
+                           static_cast<std::uint16_t>(ReplyValues[1] * 256 + ReplyValues[2]),
+                           ReplyValues[3]});
         if (readBack) readBack();
     };
-    return PedalLink::Instance().Run(exchange);
+    return link.Run(exchange);
 }
 
 namespace {
 
-ExchangeResult SendSyncByte() {
+ExchangeResult SendSyncByte(PedalLink& link) {
     Exchange exchange;
     exchange.what = QStringLiteral("the bootloader's synchronisation");
     exchange.message = msg::BootloaderSync();
@@ -64,7 +55,7 @@ ExchangeResult SendSyncByte() {
     // A bootloader answers at once; a pedal that runs its effect, or a
     // bootloader that is already synchronised, never does.
     exchange.firstByteTimeoutMs = kBootloaderSyncTimeoutMs;
-    const ExchangeResult result = PedalLink::Instance().Run(exchange);
+    const ExchangeResult result = link.Run(exchange);
     if (result.status != ExchangeResult::Status::Cancelled)
         ConsolePrint(QStringLiteral("num of bytes received: ") +
                      QString::number(result.answer.size()));
@@ -73,23 +64,22 @@ ExchangeResult SendSyncByte() {
 
 // The filler of ResyncBootloader after the sync bytes; received is what the
 // last sync byte got.
-BootloaderSync ResyncAfterSync(const QString& received) {
-    PedalLink& link = PedalLink::Instance();
+BootloaderSync ResyncAfterSync(PedalLink& link, const QString& received) {
     if (!link.IsOpen()) return {received, false};
     const PedalLink::Hold hold(link, QStringLiteral("the bootloader's synchronisation"));
     if (!hold.acquired()) return {received, false};
-    const BootloaderResync resync = ResyncBootloader();
+    const BootloaderResync resync = ResyncBootloader(link);
     if (resync.outcome == BootloaderResync::Outcome::InStep) return {QStringLiteral("1F"), true};
     return {received, false};
 }
 
 }  // namespace
 
-BootloaderSync SynchroniseWithBootloader() {
+BootloaderSync SynchroniseWithBootloader(PedalLink& link) {
     using Status = ExchangeResult::Status;
-    const ExchangeResult first = SendSyncByte();
+    const ExchangeResult first = SendSyncByte(link);
     if (first.status == Status::Cancelled) return {};
-    if (first.status != Status::NoAnswer || !PedalLink::Instance().IsOpen()) {
+    if (first.status != Status::NoAnswer || !link.IsOpen()) {
         const QString text = BytesToHex(first.answer.left(1));
         if (text != QLatin1String("79")) return {text, false};
         // A freshly started bootloader acknowledges the sync byte, but so does
@@ -97,7 +87,7 @@ BootloaderSync SynchroniseWithBootloader() {
         // to complete. After a sync the filler costs a synchronised
         // bootloader two bytes.
         if (!BootloaderMidCommand) return {text, true};
-        return ResyncAfterSync(text);
+        return ResyncAfterSync(link, text);
     }
     // After an upgrade that stopped, the pedal stays in a bootloader that is
     // still synchronised; a Disconnect and Connect must find it again rather
@@ -105,7 +95,7 @@ BootloaderSync SynchroniseWithBootloader() {
     ConsolePrint(
         QStringLiteral("no answer to the sync byte; sending it again in case the bootloader is "
                        "already synchronised"));
-    const ExchangeResult second = SendSyncByte();
+    const ExchangeResult second = SendSyncByte(link);
     if (second.status == Status::Cancelled) return {};
     const QString text = BytesToHex(second.answer.left(1));
     if (text == QLatin1String("1F")) {
@@ -119,5 +109,5 @@ BootloaderSync SynchroniseWithBootloader() {
     // which never answers the sync byte either, must not.
     if (!BootloaderMidCommand || !(text.isEmpty() || text == QLatin1String("79")))
         return {text, false};
-    return ResyncAfterSync(text);
+    return ResyncAfterSync(link, text);
 }

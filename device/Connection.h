@@ -10,26 +10,6 @@
 
 #include "device/PedalLink.h"
 
-// True after a successful Connect, false again after a Disconnect or when the
-// pedal went away.
-extern bool DeviceConnected;
-// True from a Connect that reached the pedal's bootloader until the pedal
-// acknowledged the restart into its firmware, or the link closed. Unticking
-// Upgrade Mode does not take the pedal out of its bootloader.
-extern bool BootloaderConnected;
-// The pedal was last seen in its bootloader (a connection reached it, or it
-// did not acknowledge the restart into its firmware), and no whole answer of
-// its firmware has come since. A Connect without Upgrade Mode then first
-// looks for the bootloader.
-extern bool PedalLastSeenInBootloader;
-// The last Request of this connection found the pedal running an algorithm
-// the editor does not carry: its parameters' addresses are unknown.
-extern bool RunningAlgorithmNotCarried;
-// Whether settings may go to the pedal: connected, and not to its bootloader
-// (in Upgrade Mode the pedal runs no effect, and a live write would reach the
-// bootloader as bytes of a command), nor to a pedal that awaits an algorithm
-// image, nor to one that runs an algorithm the editor does not carry.
-bool PedalTakesSettings();
 // True only while the Request button's handler runs.
 extern bool ReadBackActive;
 
@@ -52,7 +32,9 @@ constexpr int kBootloaderSyncTimeoutMs = 2000;
 // that is not whole is not applied: ReplyValues and the identity stay, and the
 // result's problem says what came. Throws platform::ConversionError for an
 // answer whose digits do not convert.
-ExchangeResult RequestDeviceInformation(const std::function<void()>& readBack = {});
+class PedalModel;
+ExchangeResult RequestDeviceInformation(PedalLink& link, PedalModel& model,
+                                        const std::function<void()>& readBack = {});
 // What the synchronisation got: the last answer as two hex digits (empty
 // when none came), and whether the bootloader is ready for a command.
 struct BootloaderSync {
@@ -66,4 +48,4 @@ struct BootloaderSync {
 // upgrade of this run left the bootloader possibly in the middle of a command
 // (BootloaderMidCommand), a sync byte that got no answer or an ACK is followed
 // by ResyncBootloader's filler, and a refusal of it makes the bootloader ready.
-BootloaderSync SynchroniseWithBootloader();
+BootloaderSync SynchroniseWithBootloader(PedalLink& link);

@@ -7,10 +7,8 @@
 
 using namespace ftd;
 
-FT_HANDLE DeviceHandle = 0;
 std::uint32_t DeviceCount = 0;
 QByteArray DeviceListText;
-std::uint32_t QueueBytes = 0;
 std::array<std::uint8_t, kBufferSize> InBuffer{};
 std::array<std::uint8_t, kBufferSize> OutBuffer{};
 std::uint32_t BaudRate = 0;
@@ -54,70 +52,31 @@ FT_STATUS GetFTDeviceDescription(std::uint32_t index) {
     return status;
 }
 
-FT_STATUS Open_USB_Device_By_Serial_Number(const QString& serial) {
+FT_STATUS Open_USB_Device_By_Serial_Number(const QString& serial, FT_HANDLE& handle) {
     // The whole text: what the listing gave is matched whole, and a device
     // path given with --port may be of any length.
     const QByteArray local = serial.toLocal8Bit();
-    FT_HANDLE handle = DeviceHandle;
-    FT_STATUS status = Driver().OpenBySerialNumber(local.constData(), handle);
-    if (status == FT_OK) DeviceHandle = handle;
+    FT_HANDLE opened = handle;
+    FT_STATUS status = Driver().OpenBySerialNumber(local.constData(), opened);
+    if (status == FT_OK) handle = opened;
     ReportFTError(QStringLiteral("Open_USB_Device_By_Serial_Number"), status);
     return status;
 }
 
-FT_STATUS CloseFTDevice() {
-    FT_STATUS status = Driver().Close(DeviceHandle);
+FT_STATUS CloseFTDevice(FT_HANDLE handle) {
+    FT_STATUS status = Driver().Close(handle);
     ReportFTError(QStringLiteral("FT_Close"), status);
     return status;
 }
 
-std::uint32_t ReadFTDevice() {
-    std::uint32_t waiting = 0;
-    if (Driver().GetQueueStatus(DeviceHandle, waiting) != FT_OK) waiting = 0;
-    waiting = std::min<std::uint32_t>(waiting, kBufferSize);
-    std::uint32_t read = 0;
-    FT_STATUS status = Driver().Read(DeviceHandle, InBuffer.data(), waiting, read);
-    ReportFTError(QStringLiteral("FT_Read"), status);
-    if (status != FT_OK) return 0;
-    return read;
-}
-
-std::uint32_t WriteFTDevice(std::uint32_t n) {
-    n = std::min<std::uint32_t>(n, kBufferSize);
-    std::uint32_t written = 0;
-    FT_STATUS status = Driver().Write(DeviceHandle, OutBuffer.data(), n, written);
-    ReportFTError(QStringLiteral("FT_Write"), status);
-    return written;
-}
-
-FT_STATUS PurgeFTReceive() {
-    FT_STATUS status = Driver().Purge(DeviceHandle, FT_PURGE_RX);
-    ReportFTError(QStringLiteral("FT_Purge RX"), status);
-    return status;
-}
-
-FT_STATUS PurgeFTTransmit() {
-    FT_STATUS status = Driver().Purge(DeviceHandle, FT_PURGE_TX);
-    ReportFTError(QStringLiteral("FT_Purge TX"), status);
-    return status;
-}
-
-FT_STATUS GetFTQueueStatus() {
-    std::uint32_t waiting = 0;
-    FT_STATUS status = Driver().GetQueueStatus(DeviceHandle, waiting);
-    if (status == FT_OK) QueueBytes = waiting;
-    ReportFTError(QStringLiteral("FT_GetQueueStatus"), status);
-    return status;
-}
-
-FT_STATUS SetFTBaudRate() {
-    FT_STATUS status = Driver().SetBaudRate(DeviceHandle, BaudRate);
+FT_STATUS SetFTBaudRate(FT_HANDLE handle) {
+    FT_STATUS status = Driver().SetBaudRate(handle, BaudRate);
     ReportFTError(QStringLiteral("FT_SetBaudRate"), status);
     return status;
 }
 
-FT_STATUS SetFTDataCharacteristics() {
-    FT_STATUS status = Driver().SetDataCharacteristics(DeviceHandle, WordLength, StopBits, Parity);
+FT_STATUS SetFTDataCharacteristics(FT_HANDLE handle) {
+    FT_STATUS status = Driver().SetDataCharacteristics(handle, WordLength, StopBits, Parity);
     ReportFTError(QStringLiteral("FT_SetDataCharacteristics"), status);
     return status;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The editor's only contact with the USB-serial bridge: one thin wrapper per
-// driver call around one global handle, the two 64 KiB buffers and the link
-// settings. A wrapper reports a failing call at once (ReportFTError) and hands
+// The driver calls of the listing, of opening and closing a device and of its
+// link settings, each in a thin wrapper, and the two 64 KiB buffers. A wrapper reports a failing call at once (ReportFTError) and hands
 // the status, or the byte count, back to its caller.
 
 #include <QByteArray>
@@ -13,10 +12,8 @@
 
 constexpr std::size_t kBufferSize = 65536;
 
-extern ftd::FT_HANDLE DeviceHandle;
 extern std::uint32_t DeviceCount;
 extern QByteArray DeviceListText;  // 8-bit text, at most ftd::FT_LIST_TEXT_SIZE characters
-extern std::uint32_t QueueBytes;
 extern std::array<std::uint8_t, kBufferSize> InBuffer;
 extern std::array<std::uint8_t, kBufferSize> OutBuffer;
 extern std::uint32_t BaudRate;
@@ -29,15 +26,11 @@ extern QString DeviceDescription;
 ftd::FT_STATUS GetFTDeviceCount();
 ftd::FT_STATUS GetFTDeviceSerialNo(std::uint32_t index);
 ftd::FT_STATUS GetFTDeviceDescription(std::uint32_t index);
-ftd::FT_STATUS Open_USB_Device_By_Serial_Number(const QString& serial);
-ftd::FT_STATUS CloseFTDevice();
-std::uint32_t ReadFTDevice();
-std::uint32_t WriteFTDevice(std::uint32_t n);
-ftd::FT_STATUS PurgeFTReceive();
-ftd::FT_STATUS PurgeFTTransmit();
-ftd::FT_STATUS GetFTQueueStatus();
-ftd::FT_STATUS SetFTBaudRate();
-ftd::FT_STATUS SetFTDataCharacteristics();
+// Opens the device into handle (left as it was when the open fails).
+ftd::FT_STATUS Open_USB_Device_By_Serial_Number(const QString& serial, ftd::FT_HANDLE& handle);
+ftd::FT_STATUS CloseFTDevice(ftd::FT_HANDLE handle);
+ftd::FT_STATUS SetFTBaudRate(ftd::FT_HANDLE handle);
+ftd::FT_STATUS SetFTDataCharacteristics(ftd::FT_HANDLE handle);
 
 // The text shown for a failing status: the label followed by the status's text.
 QString FTErrorText(const QString& label, ftd::FT_STATUS status);

@@ -103,9 +103,19 @@ PedalLink::Hold::~Hold() {
     link_.BecomeIdle(link_.open_);
 }
 
-PedalLink& PedalLink::Instance() {
-    static PedalLink* link = new PedalLink;
-    return *link;
+PedalLink::PedalLink(QObject* parent) : QObject(parent) {}
+
+PedalLink::~PedalLink() {
+    if (!open_) return;
+    // The driver's watch would call into this link after it is gone.
+    ftd::Driver().StopWatching(handle_);
+    ftd::Driver().Close(handle_);
+}
+
+void PedalLink::SetInBootloader(bool inBootloader) {
+    if (inBootloader_ == inBootloader) return;
+    inBootloader_ = inBootloader;
+    emit bootloaderChanged(inBootloader);
 }
 
 int& PedalLink::TimeoutCapMs() {
@@ -113,38 +123,27 @@ int& PedalLink::TimeoutCapMs() {
     return cap;
 }
 
-void PedalLink::Reset() {
-    open_ = false;
-    unsettled_ = false;
-    lfOwed_ = false;
-    settleAfterMs_ = 0;
-    busy_ = false;
-    cancelled_ = false;
-    busyWith_.clear();
-    held_.clear();
-    loop_ = nullptr;
-    imageAwaited_ = false;
-    ++generation_;
-}
-
 FT_STATUS PedalLink::Open(const QString& serialNumber) {
-    const FT_STATUS status = Open_USB_Device_By_Serial_Number(serialNumber);
+    const FT_STATUS status = Open_USB_Device_By_Serial_Number(serialNumber, handle_);
     if (status != FT_OK) return status;
     open_ = true;
     cancelled_ = false;
     held_.clear();
     // Whoever was told to switch a pedal that awaited an image off and on
     // connects again only after doing so.
-    imageAwaited_ = false;
-    SetFTBaudRate();
-    SetFTDataCharacteristics();
+    if (imageAwaited_) {
+        imageAwaited_ = false;
+        emit awaitsImageChanged(false);
+    }
+    SetFTBaudRate(handle_);
+    SetFTDataCharacteristics(handle_);
     WatchWhileIdle();
     emit opened();
     return status;
 }
 
 FT_STATUS PedalLink::Close() {
-    const FT_STATUS status = CloseFTDevice();
+    const FT_STATUS status = CloseFTDevice(handle_);
     if (status != FT_OK) return status;
     open_ = false;
     held_.clear();
@@ -166,8 +165,8 @@ FT_STATUS PedalLink::Close() {
 void PedalLink::Lose(const QString& label, FT_STATUS status) {
     // Whatever is left of the handle is let go quietly: the user hears once
     // why the pedal went, not once per call that failed on the way.
-    ftd::Driver().StopWatching(DeviceHandle);
-    ftd::Driver().Close(DeviceHandle);
+    ftd::Driver().StopWatching(handle_);
+    ftd::Driver().Close(handle_);
     open_ = false;
     held_.clear();
     ++generation_;
@@ -189,14 +188,14 @@ bool PedalLink::Failed(const QString& label, FT_STATUS status) {
 
 void PedalLink::DropReceived() {
     if (!open_) return;
-    Failed(QStringLiteral("FT_Purge RX"), ftd::Driver().Purge(DeviceHandle, ftd::FT_PURGE_RX));
+    Failed(QStringLiteral("FT_Purge RX"), ftd::Driver().Purge(handle_, ftd::FT_PURGE_RX));
 }
 
 bool PedalLink::Write(const PedalMessage& message, bool purgeTransmitFirst) {
     // Every write passes here, held live writes too.
     if (RefuseIfImageAwaited(message)) return false;
     if (purgeTransmitFirst &&
-        Failed(QStringLiteral("FT_Purge TX"), ftd::Driver().Purge(DeviceHandle, ftd::FT_PURGE_TX)))
+        Failed(QStringLiteral("FT_Purge TX"), ftd::Driver().Purge(handle_, ftd::FT_PURGE_TX)))
         return false;
     // The hex text becomes bytes in the transmit buffer, as every message
     // always has; a pair that is not hex ends the conversion, and the length
@@ -205,12 +204,14 @@ bool PedalLink::Write(const PedalMessage& message, bool purgeTransmitFirst) {
     HexTextToOutBuffer(message.hex, n);
     std::uint32_t written = 0;
     const FT_STATUS status =
-        ftd::Driver().Write(DeviceHandle, OutBuffer.data(), static_cast<std::uint32_t>(n), written);
+        ftd::Driver().Write(handle_, OutBuffer.data(), static_cast<std::uint32_t>(n), written);
     const bool whole = status == FT_OK && written == static_cast<std::uint32_t>(n);
     // Any byte of the announcement may have armed the pedal; only a whole
     // image disarms it.
+    const bool awaited = imageAwaited_;
     if (message.announcesImage && (whole || written > 0)) imageAwaited_ = true;
     if (message.isImage && whole) imageAwaited_ = false;
+    if (awaited != imageAwaited_) emit awaitsImageChanged(imageAwaited_);
     if (Failed(QStringLiteral("FT_Write"), status)) return false;
     return whole;
 }
@@ -223,7 +224,7 @@ bool PedalLink::RefuseIfBusy() {
 }
 
 bool PedalLink::RefuseIfInBootloader() {
-    if (!BootloaderConnected) return false;
+    if (!inBootloader_) return false;
     emit refused(QStringLiteral(
         "The pedal is in its bootloader, which takes no messages for the effect; nothing was "
         "sent."));
@@ -293,19 +294,19 @@ void PedalLink::Sleep(int ms) {
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const int look = ftd::Driver().WatchForData(DeviceHandle, [&loop] { loop.quit(); });
+    const int look = ftd::Driver().WatchForData(handle_, [&loop] { loop.quit(); });
     const int wait = look < 0 ? ms : std::min(ms, look);
     // Bytes may have come since the last look; the watch only reports new ones.
     std::uint32_t waiting = 0;
-    if (ftd::Driver().GetQueueStatus(DeviceHandle, waiting) == FT_OK && waiting > 0) {
-        ftd::Driver().StopWatching(DeviceHandle);
+    if (ftd::Driver().GetQueueStatus(handle_, waiting) == FT_OK && waiting > 0) {
+        ftd::Driver().StopWatching(handle_);
         return;
     }
     timer.start(std::max(wait, 0));
     loop_ = &loop;
     loop.exec();
     loop_ = nullptr;
-    if (open_) ftd::Driver().StopWatching(DeviceHandle);
+    if (open_) ftd::Driver().StopWatching(handle_);
 }
 
 void PedalLink::WatchWhileIdle() {
@@ -315,7 +316,7 @@ void PedalLink::WatchWhileIdle() {
     // it ends. What is received meanwhile is left for the next exchange,
     // which drops it.
     const unsigned generation = generation_;
-    ftd::Driver().WatchForData(DeviceHandle, [this, generation] {
+    ftd::Driver().WatchForData(handle_, [this, generation] {
         QTimer::singleShot(0, this, [this, generation] { LookWhileIdle(generation); });
     });
 }
@@ -324,7 +325,7 @@ void PedalLink::BecomeBusy(const QString& what) {
     busy_ = true;
     busyWith_ = what;
     // Whoever holds the link, or runs the exchange, reads the device itself.
-    if (open_) ftd::Driver().StopWatching(DeviceHandle);
+    if (open_) ftd::Driver().StopWatching(handle_);
     emit busyChanged(true);
 }
 
@@ -339,7 +340,7 @@ void PedalLink::BecomeIdle(bool flushHeldWrites) {
 void PedalLink::LookWhileIdle(unsigned generation) {
     if (!open_ || busy_ || generation != generation_) return;
     std::uint32_t waiting = 0;
-    const FT_STATUS status = ftd::Driver().GetQueueStatus(DeviceHandle, waiting);
+    const FT_STATUS status = ftd::Driver().GetQueueStatus(handle_, waiting);
     // Only a device that has gone is news between exchanges; any other
     // failure is for the next exchange to meet and report.
     if (MeansGone(status)) Lose(QStringLiteral("FT_GetQueueStatus"), status);
@@ -356,7 +357,7 @@ void PedalLink::Settle(const std::function<bool()>& stillOpen) {
     while (stillOpen() && !cancelled_ && settling.elapsed() < boundMs) {
         std::uint32_t waiting = 0;
         if (Failed(QStringLiteral("FT_GetQueueStatus"),
-                   ftd::Driver().GetQueueStatus(DeviceHandle, waiting)))
+                   ftd::Driver().GetQueueStatus(handle_, waiting)))
             return;
         if (waiting > 0) {
             ConsolePrint(QStringLiteral("dropped %1 late bytes of an earlier answer").arg(waiting));
@@ -434,7 +435,7 @@ ExchangeResult PedalLink::Run(const Exchange& exchange) {
             }
             std::uint32_t waiting = 0;
             if (Failed(QStringLiteral("FT_GetQueueStatus"),
-                       ftd::Driver().GetQueueStatus(DeviceHandle, waiting))) {
+                       ftd::Driver().GetQueueStatus(handle_, waiting))) {
                 result.status = Status::Closed;
                 break;
             }
@@ -448,7 +449,7 @@ ExchangeResult PedalLink::Run(const Exchange& exchange) {
                                              static_cast<std::uint32_t>(kBufferSize)});
                 std::uint32_t got = 0;
                 if (Failed(QStringLiteral("FT_Read"),
-                           ftd::Driver().Read(DeviceHandle, InBuffer.data(), take, got))) {
+                           ftd::Driver().Read(handle_, InBuffer.data(), take, got))) {
                     result.status = Status::Closed;
                     break;
                 }

@@ -97,10 +97,13 @@ struct ExchangeResult {
 class PedalLink : public QObject {
     Q_OBJECT
 public:
-    // The one link of the editor.
-    static PedalLink& Instance();
+    explicit PedalLink(QObject* parent = nullptr);
+    // Lets go of a device still open, quietly: nobody is left to tell.
+    ~PedalLink() override;
 
     bool IsOpen() const { return open_; }
+    // The open device's handle (the last one when none is open).
+    ftd::FT_HANDLE Handle() const { return handle_; }
     bool IsBusy() const { return busy_; }
     // What the running exchange is for (empty when none runs).
     QString BusyWith() const { return busyWith_; }
@@ -109,6 +112,11 @@ public:
     // the link refuses every one but an image until the next Open (the user
     // is asked to switch the pedal off and on first).
     bool AwaitsImage() const { return imageAwaited_; }
+    // From a Connect that reached the pedal's bootloader until the pedal
+    // acknowledged the restart into its firmware, or the link closed.
+    // Unticking Upgrade Mode does not take the pedal out of its bootloader.
+    bool InBootloader() const { return inBootloader_; }
+    void SetInBootloader(bool inBootloader);
 
     // Opens the device with this serial number through the driver wrappers
     // (whose error box reports a failure) and applies the link settings.
@@ -156,8 +164,6 @@ public:
     // Ends every wait at once and refuses new ones (the editor is closing).
     void CancelWaits();
     bool Cancelled() const { return cancelled_; }
-    // Tests: a fresh link (device closed, nothing held, not cancelled).
-    void Reset();
 
     // When above 0, caps every exchange's time-outs (tests of a silent pedal
     // need not wait seconds).
@@ -174,11 +180,12 @@ signals:
     // where the wrappers' own box would.
     void failed(const QString& text);
     void busyChanged(bool busy);
+    void bootloaderChanged(bool inBootloader);
+    void awaitsImageChanged(bool awaitsImage);
     // An operation was refused because another one is waiting for the pedal.
     void refused(const QString& text);
 
 private:
-    PedalLink() = default;
     // True (and says so by refused()) while the pedal at the other end is in
     // its bootloader: only the firmware upgrade talks to it, by its own steps.
     bool RefuseIfInBootloader();
@@ -208,6 +215,7 @@ private:
     void BecomeBusy(const QString& what);
     void BecomeIdle(bool flushHeldWrites);
 
+    ftd::FT_HANDLE handle_ = 0;
     bool open_ = false;
     bool busy_ = false;
     bool cancelled_ = false;
@@ -227,6 +235,7 @@ private:
     // an LF that begins the next exchange's answer is that one, dropped.
     bool lfOwed_ = false;
     bool imageAwaited_ = false;
+    bool inBootloader_ = false;
     // While an exchange reads its answer: when it would give up waiting.
     QDeadlineTimer answerDue_;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> held_;

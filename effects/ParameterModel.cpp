@@ -13,7 +13,6 @@ assignable_parameter::assignable_parameter(const QString& name, std::uint16_t ad
                                            bool is_assigned)
     : address(address), is_assigned(is_assigned), parameter_name(name) {}
 
-std::uint8_t CurrentTuning = NoTuning;
 
 // Unison is 0x400000; a semitone up adds 0x400000 / 12, a semitone down takes
 // 0x400000 / 24 (the octave below is 0x200000); each entry is the nearest
@@ -78,14 +77,6 @@ constexpr std::array<int, ParameterSlotCount> kWordOfSlot = {0, 1,  2,  3,  4,  
 
 const QString& ParameterRef::name() const {
     return standard_ ? standard_->parameter_name : assignable_->parameter_name;
-}
-
-std::uint32_t ParameterRef::value() const {
-    return standard_ ? standard_->value : assignable_->value;
-}
-
-void ParameterRef::setValue(std::uint32_t value) const {
-    (standard_ ? standard_->value : assignable_->value) = value;
 }
 
 std::uint16_t ParameterRef::address() const {

@@ -23,14 +23,14 @@ class standard_parameter {
 public:
     standard_parameter(const QString& name, std::uint16_t address, std::uint8_t num_of_addresses);
 
-    // Only value and address are meant for other modules; the rest belongs to
-    // the settings window, which shares this module.
+    // Only the address is meant for other modules; the rest belongs to the
+    // settings window, which shares this module. The value is the pedal
+    // model's.
     bool is_assigned = false;
     std::uint8_t num_of_addresses = 0;
     QString parameter_name;
     std::uint8_t parameter_type = 0;
     bool control_type = false;
-    std::uint32_t value = 0;
     std::uint16_t address = 0;
 };
 
@@ -44,7 +44,6 @@ public:
     bool is_assigned = false;
     QString parameter_name;
     bool control_type = false;
-    std::uint32_t value = 0;
 };
 
 constexpr int StandardParameterCount = 10;
@@ -86,9 +85,6 @@ enum ParameterSlot : int {
     SlotHighNotesCut,
 };
 
-// The tuning chosen in the settings window's tuning list (0 = NoTuning).
-extern std::uint8_t CurrentTuning;
-
 // "1st Harmonic Pitch" values for the pitch list's entries "-12" ... "+12".
 extern const std::array<std::uint32_t, 25> PitchTable;
 
@@ -117,8 +113,6 @@ public:
     ParameterRef(assignable_parameter& p) : assignable_(&p) {}
 
     const QString& name() const;
-    std::uint32_t value() const;
-    void setValue(std::uint32_t value) const;
     std::uint16_t address() const;
     void setAddress(std::uint16_t address) const;
     // Null for the other class.

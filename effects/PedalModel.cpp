@@ -13,15 +13,9 @@ constexpr int MinimumDialAngle = -135;
 
 }  // namespace
 
-PedalModel& PedalModel::Instance() {
-    static PedalModel* model = new PedalModel;
-    return *model;
-}
-
-PedalModel::PedalModel() {
+PedalModel::PedalModel(PedalLink& link, QObject* parent) : QObject(parent), link_(link) {
     // Whatever is plugged in after an unplug or a Disconnect is unknown until
     // read; so is the pedal a Connect finds.
-    PedalLink& link = PedalLink::Instance();
     connect(&link, &PedalLink::opened, this, [this] { SetCurrent(false); });
     connect(&link, &PedalLink::closed, this, [this] { SetCurrent(false); });
 }
@@ -39,7 +33,8 @@ void PedalModel::Reset() {
     assignment_.fill(0);
     unknownCode_.fill(std::nullopt);
     footswitch_ = 0;
-    CurrentTuning = NoTuning;
+    tuning_ = NoTuning;
+    values_.fill(0);
 }
 
 void PedalModel::SetIdentity(const Identity& identity) {
@@ -48,7 +43,9 @@ void PedalModel::SetIdentity(const Identity& identity) {
 }
 
 std::uint32_t PedalModel::Value(int slot) const {
-    return ParameterAt(slot).value();
+    if (slot < 0 || slot >= ParameterSlotCount)
+        throw platform::EditorError(QStringLiteral("There is no parameter slot %1").arg(slot));
+    return values_[static_cast<std::size_t>(slot)];
 }
 
 bool PedalModel::SetValue(int slot, std::uint32_t value, bool send) {
@@ -56,16 +53,16 @@ bool PedalModel::SetValue(int slot, std::uint32_t value, bool send) {
     // keeps there, and the knob would show a value the pedal does not play.
     if (send && !ParameterHasAddress(slot)) return false;
     const ParameterRef parameter = ParameterAt(slot);
+    std::uint32_t& held = values_[static_cast<std::size_t>(slot)];
     holdsValues_ = true;
-    const std::uint32_t before = parameter.value();
-    parameter.setValue(value);
+    const std::uint32_t before = held;
+    held = value;
     // Before an algorithm's address table is read the address is only a
     // placeholder: the value is kept, but nothing goes to the pedal.
-    if (send && ParameterAddressesRead() &&
-        !PedalLink::Instance().WriteParameter(parameter.address(), value)) {
+    if (send && ParameterAddressesRead() && !link_.WriteParameter(parameter.address(), value)) {
         // The pedal kept its value, and so does the picture of it; the control
         // that moved goes back.
-        parameter.setValue(before);
+        held = before;
         emit valueChanged(slot);
         return false;
     }
@@ -113,8 +110,8 @@ void PedalModel::SetFootswitchCode(std::uint8_t code) {
 }
 
 void PedalModel::SetTuning(std::uint8_t tuning) {
-    if (CurrentTuning == tuning) return;
-    CurrentTuning = tuning;
+    if (tuning_ == tuning) return;
+    tuning_ = tuning;
     emit settingsChanged();
 }
 

@@ -5,9 +5,9 @@
 // it and edits it, and every message that carries a setting takes the value
 // from here, exactly as it stands (never re-derived from a control).
 //
-// The fifteen values live in the parameter objects of ParameterModel and the
-// tuning in CurrentTuning, under the names the rest of the editor has always
-// used; this object is the one way to change them, and it says so by signal.
+// The model holds the fifteen values and the tuning itself; the parameter
+// objects of ParameterModel name the parameters and carry their addresses.
+// This object is the one way to change the values, and it says so by signal.
 
 #include <QObject>
 #include <array>
@@ -16,10 +16,14 @@
 
 #include "effects/ParameterModel.h"
 
+class PedalLink;
+
 class PedalModel : public QObject {
     Q_OBJECT
 public:
-    static PedalModel& Instance();
+    // Writes go live through this link; its opening and closing make the
+    // picture unknown.
+    explicit PedalModel(PedalLink& link, QObject* parent = nullptr);
 
     // The identity of the last whole device information answer.
     struct Identity {
@@ -54,6 +58,8 @@ public:
     int AssignmentEntry(int control) const {
         return assignment_[static_cast<std::size_t>(control)];
     }
+    // Whether the control's list shows anything but its "Not Assigned" entry.
+    bool IsControlAssigned(int control) const { return AssignmentEntry(control) != 0; }
     void SetAssignmentEntry(int control, int entry);
     // A code the pedal reported for a control that names none of the
     // parameters its list offers (nothing when the last read-back's code was
@@ -73,10 +79,10 @@ public:
     std::uint8_t FootswitchCode() const { return footswitch_; }
     void SetFootswitchCode(std::uint8_t code);
 
-    std::uint8_t Tuning() const { return CurrentTuning; }
+    std::uint8_t Tuning() const { return tuning_; }
     void SetTuning(std::uint8_t tuning);
 
-    // A new parameter model (the settings window's creation), or tests.
+    // Nothing known of the pedal (a new parameter model).
     void Reset();
 
     // The dial angle that shows a value: the nearest whole-degree angle for
@@ -97,16 +103,13 @@ signals:
     void currentChanged(bool current);
 
 private:
-    PedalModel();
+    PedalLink& link_;
     std::optional<Identity> identity_;
+    std::array<std::uint32_t, ParameterSlotCount> values_{};
+    std::uint8_t tuning_ = NoTuning;
     bool holdsValues_ = false;
     bool current_ = false;
     std::array<int, AssignableControlCount> assignment_{};
     std::array<std::optional<std::uint16_t>, AssignableControlCount> unknownCode_{};
     std::uint8_t footswitch_ = 0;
 };
-
-// The model, as the windows call it.
-inline PedalModel& Model() {
-    return PedalModel::Instance();
-}

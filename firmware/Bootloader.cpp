@@ -79,29 +79,28 @@ void PauseBeforeReply(int milliseconds) {
 }
 
 // One byte in a write of its own; false when the driver did not take it.
-bool WriteOneByte(std::uint8_t byte) {
+bool WriteOneByte(PedalLink& link, std::uint8_t byte) {
     OutBuffer[0] = byte;
-    PedalLink& link = PedalLink::Instance();
     std::uint32_t written = 0;
     return link.IsOpen() &&
            link.Check(QStringLiteral("FT_Write"),
-                      ftd::Driver().Write(DeviceHandle, OutBuffer.data(), 1, written)) &&
+                      ftd::Driver().Write(link.Handle(), OutBuffer.data(), 1, written)) &&
            written == 1;
 }
 
 // Every byte goes out in a write of its own, as the pedal has always been
 // driven. A byte the driver would not take cannot be answered, so the upgrade
 // ends here rather than after a wait for an answer that cannot come.
-void SendByte(std::uint8_t byte, const QString& step) {
-    if (WriteOneByte(byte)) return;
+void SendByte(PedalLink& link, std::uint8_t byte, const QString& step) {
+    if (WriteOneByte(link, byte)) return;
     // The bytes before this one went out: the bootloader waits for the rest.
     BootloaderMidCommand = true;
-    if (!PedalLink::Instance().IsOpen()) LostDuring(step);
+    if (!link.IsOpen()) LostDuring(step);
     Fail(step + QStringLiteral(" could not be sent to the pedal"));
 }
 
 // Ends the upgrade unless the answer to step is whole.
-void Judge(const BootloaderAnswer& answer, const QString& step, int answerBytes) {
+void Judge(PedalLink& link, const BootloaderAnswer& answer, const QString& step, int answerBytes) {
     // Only a refusal says for certain that the bootloader dropped the command;
     // behind a lost or garbled answer it may have taken it and now waits for
     // the rest.
@@ -135,7 +134,7 @@ void Judge(const BootloaderAnswer& answer, const QString& step, int answerBytes)
                           (extra.size() > 8 ? QStringLiteral(" ...") : QString())));
         }
         case Outcome::LinkLost:
-            if (!PedalLink::Instance().IsOpen()) LostDuring(step);
+            if (!link.IsOpen()) LostDuring(step);
             Fail(QStringLiteral("the link to the pedal failed while waiting for the answer to ") +
                      step,
                  kReconnectHint);
@@ -144,16 +143,16 @@ void Judge(const BootloaderAnswer& answer, const QString& step, int answerBytes)
 }
 
 // A step answered by a lone ACK, logged as the upgrade always has been.
-void AckStep(const QString& step, const std::function<void()>& send,
+void AckStep(PedalLink& link, const QString& step, const std::function<void()>& send,
              int timeoutMs = BootloaderReplyTimeoutMs) {
-    const BootloaderAnswer answer = BootloaderExchange(send, 1, timeoutMs);
+    const BootloaderAnswer answer = BootloaderExchange(link, send, 1, timeoutMs);
     LogBootloaderReply(answer);
-    Judge(answer, step, 1);
+    Judge(link, answer, step, 1);
 }
 
 // The same without log lines: the read-back logs one line per block instead.
-void QuietAckStep(const QString& step, const std::function<void()>& send) {
-    Judge(BootloaderExchange(send, 1, BootloaderReplyTimeoutMs), step, 1);
+void QuietAckStep(PedalLink& link, const QString& step, const std::function<void()>& send) {
+    Judge(link, BootloaderExchange(link, send, 1, BootloaderReplyTimeoutMs), step, 1);
 }
 
 QString At(std::uint32_t address) {
@@ -166,15 +165,15 @@ std::array<std::uint8_t, 5> AddressFrame(std::uint32_t a) {
 }
 
 // BootloaderAddress, big-endian, then the XOR of its four bytes.
-void SendAddressFrame(const QString& step, int pauseBeforeReplyMs) {
+void SendAddressFrame(PedalLink& link, const QString& step, int pauseBeforeReplyMs) {
     ConsolePrint(QStringLiteral("SEND ADDRESS + CHECKSUM"));
     const std::uint32_t a = BootloaderAddress;
     const auto frame = AddressFrame(a);
     ConsolePrint(QStringLiteral("Address: ") + Hex8(a));
     ConsolePrint(QStringLiteral("address checksum: ") + Hex2(frame[4]));
-    AckStep(step, [&] {
+    AckStep(link, step, [&] {
         for (std::uint8_t byte : frame) {
-            SendByte(byte, step);
+            SendByte(link, byte, step);
             platform::SleepMs(1);
         }
         PauseBeforeReply(pauseBeforeReplyMs);
@@ -196,10 +195,9 @@ void Compare(const QByteArray& read, const std::uint8_t* written, std::uint32_t 
 
 }  // namespace
 
-BootloaderAnswer BootloaderExchange(const std::function<void()>& send, int answerBytes,
-                                    int inactivityMs) {
+BootloaderAnswer BootloaderExchange(PedalLink& link, const std::function<void()>& send,
+                                    int answerBytes, int inactivityMs) {
     BootloaderAnswer answer;
-    PedalLink& link = PedalLink::Instance();
     ftd::FtDriver& driver = ftd::Driver();
     // Every call goes through the link's judgement: a device that went away
     // closes the link with one message, not one per call on the way.
@@ -207,7 +205,7 @@ BootloaderAnswer BootloaderExchange(const std::function<void()>& send, int answe
         return link.IsOpen() && link.Check(QLatin1String(label), status);
     };
     // Whatever is left of an earlier step must not be taken for this answer.
-    if (!ok("FT_Purge RX", driver.Purge(DeviceHandle, ftd::FT_PURGE_RX))) {
+    if (!ok("FT_Purge RX", driver.Purge(link.Handle(), ftd::FT_PURGE_RX))) {
         answer.outcome = Outcome::LinkLost;
         return answer;
     }
@@ -221,14 +219,14 @@ BootloaderAnswer BootloaderExchange(const std::function<void()>& send, int answe
             answer.outcome = Outcome::Cancelled;
             break;
         }
-        if (!ok("FT_GetQueueStatus", driver.GetQueueStatus(DeviceHandle, waiting))) {
+        if (!ok("FT_GetQueueStatus", driver.GetQueueStatus(link.Handle(), waiting))) {
             answer.outcome = Outcome::LinkLost;
             return answer;
         }
         if (waiting > 0) {
             std::uint32_t n = 0;
             const std::uint32_t take = std::min<std::uint32_t>(waiting, kBufferSize);
-            if (!ok("FT_Read", driver.Read(DeviceHandle, InBuffer.data(), take, n)) || n == 0) {
+            if (!ok("FT_Read", driver.Read(link.Handle(), InBuffer.data(), take, n)) || n == 0) {
                 answer.outcome = Outcome::LinkLost;
                 return answer;
             }
@@ -243,9 +241,9 @@ BootloaderAnswer BootloaderExchange(const std::function<void()>& send, int answe
             if (answer.bytes.size() < answerBytes) continue;
             // Whatever has come beyond the answer already is a tail.
             if (answer.bytes.size() == answerBytes &&
-                ok("FT_GetQueueStatus", driver.GetQueueStatus(DeviceHandle, waiting)) &&
+                ok("FT_GetQueueStatus", driver.GetQueueStatus(link.Handle(), waiting)) &&
                 waiting > 0 &&
-                ok("FT_Read", driver.Read(DeviceHandle, InBuffer.data(),
+                ok("FT_Read", driver.Read(link.Handle(), InBuffer.data(),
                                           std::min<std::uint32_t>(waiting, kBufferSize), n)))
                 answer.bytes.append(reinterpret_cast<const char*>(InBuffer.data()),
                                     static_cast<qsizetype>(n));
@@ -257,13 +255,13 @@ BootloaderAnswer BootloaderExchange(const std::function<void()>& send, int answe
             break;
         }
         // Sleep until bytes may have come, a millisecond at most.
-        driver.WaitForData(DeviceHandle, 1);
+        driver.WaitForData(link.Handle(), 1);
     }
-    if (link.IsOpen()) ok("FT_Purge RX", driver.Purge(DeviceHandle, ftd::FT_PURGE_RX));
+    if (link.IsOpen()) ok("FT_Purge RX", driver.Purge(link.Handle(), ftd::FT_PURGE_RX));
     return answer;
 }
 
-BootloaderResync ResyncBootloader() {
+BootloaderResync ResyncBootloader(PedalLink& link) {
     using Result = BootloaderResync::Outcome;
     BootloaderResync result;
     ConsolePrint(
@@ -271,8 +269,8 @@ BootloaderResync ResyncBootloader() {
                        "refuses one"));
     while (result.bytes < kResyncMaxBytes) {
         bool written = false;
-        const BootloaderAnswer answer =
-            BootloaderExchange([&] { written = WriteOneByte(0xFF); }, 1, BootloaderResyncWaitMs);
+        const BootloaderAnswer answer = BootloaderExchange(
+            link, [&] { written = WriteOneByte(link, 0xFF); }, 1, BootloaderResyncWaitMs);
         if (answer.outcome == Outcome::Cancelled) {
             result.outcome = Result::Cancelled;
             return result;
@@ -311,16 +309,16 @@ BootloaderResync ResyncBootloader() {
     return result;
 }
 
-void BringBootloaderBackInStep() {
+void BringBootloaderBackInStep(PedalLink& link) {
     if (!BootloaderMidCommand) return;
-    const BootloaderResync resync = ResyncBootloader();
+    const BootloaderResync resync = ResyncBootloader(link);
     switch (resync.outcome) {
         case BootloaderResync::Outcome::InStep:
             return;
         case BootloaderResync::Outcome::Cancelled:
             throw BootloaderFailure(QStringLiteral("Firmware upgrade cancelled."), true);
         case BootloaderResync::Outcome::LinkLost:
-            if (!PedalLink::Instance().IsOpen()) LostDuring(kResyncStep);
+            if (!link.IsOpen()) LostDuring(kResyncStep);
             Fail(QStringLiteral("the link to the pedal failed while ") + kResyncStep,
                  kReconnectHint);
         case BootloaderResync::Outcome::NoRefusal:
@@ -363,20 +361,20 @@ QString LogBootloaderReply(const BootloaderAnswer& answer) {
     return text;
 }
 
-void SendWriteMemoryCommand(const QString& target) {
+void SendWriteMemoryCommand(PedalLink& link, const QString& target) {
     const QString what =
         target.isEmpty() ? QStringLiteral("address ") + Hex8(BootloaderAddress) : target;
     ConsolePrint(QStringLiteral("SEND WRITE COMMAND"));
     const QString command = QStringLiteral("the Write Memory command for ") + what;
-    AckStep(command, [&] {
+    AckStep(link, command, [&] {
         for (std::uint8_t byte : kWriteMemory) {
-            SendByte(byte, command);
+            SendByte(link, byte, command);
             platform::SleepMs(1);
         }
         PauseBeforeReply(20);
     });
 
-    SendAddressFrame(QStringLiteral("the address frame for ") + what, 20);
+    SendAddressFrame(link, QStringLiteral("the address frame for ") + what, 20);
 }
 
 void CheckFirmwareImage() {
@@ -429,14 +427,14 @@ void SplitFirmwareImage() {
     }
 }
 
-void SendEraseCommand() {
+void SendEraseCommand(PedalLink& link) {
     ConsoleAppend(QStringLiteral("Start Erase Command"));
     // Here the pause comes before each byte.
     const QString command = QStringLiteral("the Erase command");
-    AckStep(command, [&] {
+    AckStep(link, command, [&] {
         for (std::uint8_t byte : kEraseMemory) {
             platform::SleepMs(1);
-            SendByte(byte, command);
+            SendByte(link, byte, command);
         }
         PauseBeforeReply(20);
     });
@@ -444,18 +442,18 @@ void SendEraseCommand() {
     const QString erase = QStringLiteral("the global erase");
     // The answer comes only once the whole flash is blank.
     AckStep(
-        erase,
+        link, erase,
         [&] {
             for (std::uint8_t byte : kGlobalErase) {
                 platform::SleepMs(1);
-                SendByte(byte, erase);
+                SendByte(link, byte, erase);
             }
             PauseBeforeReply(20);
         },
         BootloaderEraseTimeoutMs);
 }
 
-void WriteFirmwareBlocks(const FirmwareProgress& progress) {
+void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress) {
     ConsoleAppend(QStringLiteral("Start Write Command"));
     ConsoleAppend(QString());
     BootloaderAddress = kFlashStart;
@@ -465,27 +463,27 @@ void WriteFirmwareBlocks(const FirmwareProgress& progress) {
         if (progress.setPosition) progress.setPosition(i);
         const QString block = QStringLiteral("block ") + QString::number(i) + QLatin1Char(' ') +
                               At(BootloaderAddress);
-        SendWriteMemoryCommand(block);
+        SendWriteMemoryCommand(link, block);
 
         ConsolePrint(QStringLiteral("SEND N BYTE + DATA + CHECKSUM"));
         const int n = static_cast<int>(FirmwareBlockTexts[index].size() / 2);
         const auto countByte = static_cast<std::uint8_t>(n - 1);
         const QString data = QStringLiteral("the data of ") + block;
         // Answered at once: no pause after the checksum.
-        AckStep(data, [&] {
+        AckStep(link, data, [&] {
             ConsolePrint(QStringLiteral("N_byte: ") + Hex2(countByte));
-            SendByte(countByte, data);
+            SendByte(link, countByte, data);
             platform::SleepMs(1);
             ConsolePrint(QStringLiteral("chunk size: ") + QString::number(n));
             for (int k = 0; k < n; ++k) {
-                SendByte(FirmwareBlockData[index][static_cast<std::size_t>(k)], data);
+                SendByte(link, FirmwareBlockData[index][static_cast<std::size_t>(k)], data);
                 // The pause the pedal has always been given between data
                 // bytes (0.3 ms, slept by the monotonic clock).
                 platform::BusyPause(kDataBytePauseIterations);
             }
             const std::uint8_t checksum = BlockChecksum(i, countByte);
             ConsolePrint(QStringLiteral("data checksum: ") + Hex2(checksum));
-            SendByte(checksum, data);
+            SendByte(link, checksum, data);
             platform::SleepMs(1);
         });
         BootloaderAddress += static_cast<std::uint32_t>(n);
@@ -493,43 +491,44 @@ void WriteFirmwareBlocks(const FirmwareProgress& progress) {
     }
 }
 
-void WriteVersionRecord(std::int32_t version) {
+void WriteVersionRecord(PedalLink& link, std::int32_t version) {
     BootloaderAddress = kVersionRecordAddress;
     const QString record = QStringLiteral("the version record ") + At(kVersionRecordAddress);
-    SendWriteMemoryCommand(record);
-    AckStep(record, [&] {
+    SendWriteMemoryCommand(link, record);
+    AckStep(link, record, [&] {
         for (std::uint8_t byte : VersionRecordFrame(version)) {
-            SendByte(byte, record);
+            SendByte(link, byte, record);
             platform::SleepMs(1);
         }
         PauseBeforeReply(20);
     });
 }
 
-QByteArray ReadFlash(std::uint32_t address, int size, const QString& what) {
+QByteArray ReadFlash(PedalLink& link, std::uint32_t address, int size, const QString& what) {
     // No pacing: the bootloader takes a Read Memory as fast as the wire brings
     // it, and the read-back should cost no more than its wire time.
     const QString command = QStringLiteral("the Read Memory command for ") + what;
-    QuietAckStep(command, [&] {
-        for (std::uint8_t byte : kReadMemory) SendByte(byte, command);
+    QuietAckStep(link, command, [&] {
+        for (std::uint8_t byte : kReadMemory) SendByte(link, byte, command);
     });
     const QString frame = QStringLiteral("the read address frame for ") + what;
-    QuietAckStep(frame, [&] {
-        for (std::uint8_t byte : AddressFrame(address)) SendByte(byte, frame);
+    QuietAckStep(link, frame, [&] {
+        for (std::uint8_t byte : AddressFrame(address)) SendByte(link, byte, frame);
     });
     const QString read = QStringLiteral("the read of ") + what;
     const auto count = static_cast<std::uint8_t>(size - 1);
     const BootloaderAnswer answer = BootloaderExchange(
+        link,
         [&] {
-            SendByte(count, read);
-            SendByte(static_cast<std::uint8_t>(count ^ 0xFF), read);
+            SendByte(link, count, read);
+            SendByte(link, static_cast<std::uint8_t>(count ^ 0xFF), read);
         },
         size + 1, BootloaderReplyTimeoutMs);
-    Judge(answer, read, size + 1);
+    Judge(link, answer, read, size + 1);
     return answer.bytes.mid(1);
 }
 
-void VerifyFirmwareBlocks(const FirmwareProgress& progress) {
+void VerifyFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress) {
     if (progress.setMaximum) progress.setMaximum(FirmwareBlockCount);
     std::uint32_t address = kFlashStart;
     for (int i = 0; i < FirmwareBlockCount; ++i) {
@@ -538,7 +537,7 @@ void VerifyFirmwareBlocks(const FirmwareProgress& progress) {
         const int n = static_cast<int>(FirmwareBlockTexts[index].size() / 2);
         const QString block =
             QStringLiteral("block ") + QString::number(i) + QLatin1Char(' ') + At(address);
-        const QByteArray read = ReadFlash(address, n, block);
+        const QByteArray read = ReadFlash(link, address, n, block);
         Compare(read, FirmwareBlockData[index].data(), address,
                 QStringLiteral("block ") + QString::number(i) + QStringLiteral(" of the image"));
         ConsolePrint(QStringLiteral("verified block %1 at %2: %3 bytes match")
@@ -549,12 +548,12 @@ void VerifyFirmwareBlocks(const FirmwareProgress& progress) {
     }
 }
 
-void VerifyVersionRecord(std::int32_t version) {
+void VerifyVersionRecord(PedalLink& link, std::int32_t version) {
     const auto frame = VersionRecordFrame(version);
     // The eight data bytes between the count byte and the checksum.
     const int size = frame[0] + 1;
     const QByteArray read =
-        ReadFlash(kVersionRecordAddress, size,
+        ReadFlash(link, kVersionRecordAddress, size,
                   QStringLiteral("the version record ") + At(kVersionRecordAddress));
     Compare(read, frame.data() + 1, kVersionRecordAddress, QStringLiteral("the version record"));
     ConsolePrint(QStringLiteral("verified the version record at %1: %2 bytes match")
@@ -567,18 +566,18 @@ void VerifyVersionRecord(std::int32_t version) {
                      .arg(FirmwareBlockCount == 1 ? QString() : QStringLiteral("s")));
 }
 
-void SendGoCommand() {
+void SendGoCommand(PedalLink& link) {
     ConsolePrint(QString());
     ConsolePrint(QStringLiteral("SEND GO COMMAND"));
     BootloaderAddress = kFlashStart;
     const QString command = QStringLiteral("the Go command");
-    AckStep(command, [&] {
+    AckStep(link, command, [&] {
         for (std::uint8_t byte : kGo) {
-            SendByte(byte, command);
+            SendByte(link, byte, command);
             platform::SleepMs(1);
         }
         PauseBeforeReply(100);
     });
 
-    SendAddressFrame(QStringLiteral("the Go address ") + Hex8(BootloaderAddress), 100);
+    SendAddressFrame(link, QStringLiteral("the Go address ") + Hex8(BootloaderAddress), 100);
 }

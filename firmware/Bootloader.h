@@ -24,6 +24,8 @@
 
 #include "platform/Errors.h"
 
+class PedalLink;
+
 constexpr std::uint8_t kBootloaderAck = 0x79;
 constexpr std::uint8_t kBootloaderNack = 0x1F;
 constexpr std::uint32_t kFlashStart = 0x08000000;
@@ -126,8 +128,8 @@ struct BootloaderAnswer {
 // that have already come make the answer TooLong. The receive side is emptied
 // again at the end, so no byte of this step is read as another step's answer.
 // send() may throw; then nothing is read.
-BootloaderAnswer BootloaderExchange(const std::function<void()>& send, int answerBytes,
-                                    int inactivityMs);
+BootloaderAnswer BootloaderExchange(PedalLink& link, const std::function<void()>& send,
+                                    int answerBytes, int inactivityMs);
 
 // What ResyncBootloader got.
 struct BootloaderResync {
@@ -153,11 +155,11 @@ struct BootloaderResync {
 // a refusal ends it. Logs what it did; clears BootloaderMidCommand once all
 // its bytes went out or one was refused (a lost link or a quit keep it).
 // The caller holds the link.
-BootloaderResync ResyncBootloader();
+BootloaderResync ResyncBootloader(PedalLink& link);
 // Before an upgrade's first command: when BootloaderMidCommand is set,
 // ResyncBootloader, and a BootloaderFailure when it does not bring the
 // bootloader back in step. Nothing is sent when the flag is clear.
-void BringBootloaderBackInStep();
+void BringBootloaderBackInStep(PedalLink& link);
 
 // Throws FirmwareImageRejected unless FirmwareSize is an image worth writing.
 void CheckFirmwareImage();
@@ -165,29 +167,29 @@ void CheckFirmwareImage();
 // is rejected before anything changes.
 void SplitFirmwareImage();
 // Erases the whole flash.
-void SendEraseCommand();
+void SendEraseCommand(PedalLink& link);
 // Writes every block from the start of flash upward.
-void WriteFirmwareBlocks(const FirmwareProgress& progress);
+void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress);
 // Writes the version record at kVersionRecordAddress: 07, seven zero bytes,
 // the version's low byte, checksum.
-void WriteVersionRecord(std::int32_t version);
+void WriteVersionRecord(PedalLink& link, std::int32_t version);
 // Reads every block back (Read Memory, no pacing) and compares it byte for
 // byte with what was written; logs one line per block. A difference ends the
 // upgrade with a message naming the first differing address.
-void VerifyFirmwareBlocks(const FirmwareProgress& progress);
+void VerifyFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress);
 // Reads the version record back and compares it, then logs the summary of
 // the whole read-back.
-void VerifyVersionRecord(std::int32_t version);
+void VerifyVersionRecord(PedalLink& link, std::int32_t version);
 // The Read Memory exchange for size (1..256) bytes at address: command,
 // address frame, count byte and its complement, then the data. what names the
 // memory for the failure messages.
-QByteArray ReadFlash(std::uint32_t address, int size, const QString& what);
+QByteArray ReadFlash(PedalLink& link, std::uint32_t address, int size, const QString& what);
 // Starts the new firmware at the start of flash.
-void SendGoCommand();
+void SendGoCommand(PedalLink& link);
 
 // Write Memory command and the address frame of BootloaderAddress; target
 // names what is being written, for the failure message.
-void SendWriteMemoryCommand(const QString& target = {});
+void SendWriteMemoryCommand(PedalLink& link, const QString& target = {});
 // Logs the answer to a step that expects a lone ACK with its verdict, and
 // returns its first byte as two hex digits (empty when nothing came).
 QString LogBootloaderReply(const BootloaderAnswer& answer);

@@ -1,5 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "session/PedalSession.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,10 +52,16 @@ void StartPlatform() {
     DropConsoleLines();
 }
 
+PedalSession& Session() {
+    // Lives as long as the process, as the application does.
+    static PedalSession* session = new PedalSession;
+    return *session;
+}
+
 void StartEditor() {
     StartPlatform();
     if (g_windows) return;
-    CreateWindows(false);
+    CreateWindows(Session(), false);
     g_windows = true;
     // The update check would ask the network; the version target runs it itself.
     mainWindow->updateCheckTimer->stop();

@@ -11,6 +11,8 @@
 
 #include "platform/Dialogs.h"
 
+class PedalSession;
+
 namespace fuzz {
 
 // Reports the broken property and aborts, so libFuzzer keeps the input.
@@ -23,6 +25,8 @@ void StartPlatform();
 // StartPlatform, then the editor's windows as the editor creates them. The
 // console's log is dropped from then on, so that a long run does not fill it.
 void StartEditor();
+// The harness's one session with the (virtual or scripted) pedal.
+PedalSession& Session();
 
 // The dialog recorder, emptied: the messages of one input only.
 platform::RecordingDialogs& FreshDialogs();

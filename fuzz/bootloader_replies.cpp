@@ -12,6 +12,7 @@
 #include "device/Communication.h"
 #include "device/DriverCalls.h"
 #include "device/PedalLink.h"
+#include "session/PedalSession.h"
 #include "firmware/Bootloader.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -136,7 +137,7 @@ void Start() {
     auto owned = std::make_unique<ScriptedAnswers>();
     g_driver = owned.get();
     ftd::InstallDriver(std::move(owned));
-    if (PedalLink::Instance().Open(QStringLiteral("QMK3BOOT")) != ftd::FT_OK)
+    if (fuzz::Session().link().Open(QStringLiteral("QMK3BOOT")) != ftd::FT_OK)
         fuzz::Fail("opening the scripted bootloader", __FILE__, __LINE__);
     FirmwareUpgradeMode = true;
     // A 300-byte image: one full block and one partial one.
@@ -154,16 +155,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Start();
     fuzz::FreshDialogs();
     // A failed link (FE, FF) closed the link in the input before: connect again.
-    if (!PedalLink::Instance().IsOpen() &&
-        PedalLink::Instance().Open(QStringLiteral("QMK3BOOT")) != ftd::FT_OK)
+    if (!fuzz::Session().link().IsOpen() &&
+        fuzz::Session().link().Open(QStringLiteral("QMK3BOOT")) != ftd::FT_OK)
         fuzz::Fail("opening the scripted bootloader again", __FILE__, __LINE__);
     g_driver->Start(data, size);
     bool completed = false;
     try {
-        SendEraseCommand();
-        WriteFirmwareBlocks({});
-        WriteVersionRecord(4);
-        SendGoCommand();
+        SendEraseCommand(fuzz::Session().link());
+        WriteFirmwareBlocks(fuzz::Session().link(), {});
+        WriteVersionRecord(fuzz::Session().link(), 4);
+        SendGoCommand(fuzz::Session().link());
         completed = true;
     } catch (const BootloaderFailure& failure) {
         FUZZ_CHECK(!failure.message().isEmpty());

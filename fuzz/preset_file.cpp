@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "library/PresetFile.h"
 #include "platform/ErrorReport.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 std::vector<std::uint32_t> ParameterValues() {
     std::vector<std::uint32_t> values;
     for (int slot = 0; slot < ParameterSlotCount; ++slot)
-        values.push_back(ParameterAt(slot).value());
+        values.push_back(mainWindow->session().model().Value(slot));
     return values;
 }
 

@@ -7,6 +7,7 @@
 #include "device/Connection.h"
 #include "device/DriverCalls.h"
 #include "device/PedalLink.h"
+#include "session/PedalSession.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ReplyDecoder.h"
 #include "platform/Errors.h"
@@ -20,7 +21,7 @@ void Connect() {
     if (g_pedal) return;
     auto& driver = *ftd::InstalledDriverAs<sim::VirtualPedalDriver>();
     g_pedal = &driver.AddDevice("QMK3FUZZ");
-    if (PedalLink::Instance().Open(QStringLiteral("QMK3FUZZ")) != ftd::FT_OK)
+    if (fuzz::Session().link().Open(QStringLiteral("QMK3FUZZ")) != ftd::FT_OK)
         fuzz::Fail("opening the virtual pedal", __FILE__, __LINE__);
 }
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool refused = false;
     ExchangeResult result;
     try {
-        result = RequestDeviceInformation();
+        result = RequestDeviceInformation(fuzz::Session().link(), fuzz::Session().model());
     } catch (const platform::ConversionError&) {
         refused = true;
     }
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(ReplyValues == EarlierReply());
     }
     // Nothing of this reply becomes part of the next answer.
-    const ExchangeResult next = RequestDeviceInformation();
+    const ExchangeResult next = RequestDeviceInformation(fuzz::Session().link(), fuzz::Session().model());
     FUZZ_CHECK(next.whole());
     const auto info = g_pedal->DeviceInformation();
     FUZZ_CHECK(ReplyValues == std::vector<std::uint8_t>(info.begin(), info.end()));

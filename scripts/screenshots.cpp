@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
+#include "session/PedalSession.h"
 #include "sim/VirtualPedalDriver.h"
 #include "ui/AlgorithmInfoWindow.h"
 #include "ui/ConsoleWindow.h"
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
         if (file.open(QIODevice::WriteOnly)) file.write(PresetFileBytes(PresetText({})));
     }
 
-    CreateWindows(true);
+    PedalSession session;
+    CreateWindows(session, true);
     settingsWindow->presetList->setCurrentRow(1);
     // Some life in the windows: a listed pedal, a chosen algorithm, a log.
     if (mainWindow->algorithmList->count() > 0) {
@@ -192,18 +194,19 @@ int main(int argc, char** argv) {
     settingsWindow->harmonicPitchList->setCurrentIndex(12);
     // The knobs' figures come from the parameters: give them the values the
     // angles stand for, and put Wave Clip on CTRL II to show a locked knob.
-    paramDry->value = DialAngleToValue(settingsWindow->dryDial->angle());
-    paramMinus1Oct->value = DialAngleToValue(settingsWindow->octaveDownDial->angle());
-    paramSubMix->value = DialAngleToValue(settingsWindow->subMixDial->angle());
-    paramMinus2Oct->value = DialAngleToValue(settingsWindow->twoOctavesDownDial->angle());
-    paramLowPass->value = 14;
-    paramHighPass->value = 3;
-    paramRange->value = 22;
+    PedalModel& model = mainWindow->session().model();
+    model.SetValue(SlotDry, DialAngleToValue(settingsWindow->dryDial->angle()), false);
+    model.SetValue(SlotMinus1Oct, DialAngleToValue(settingsWindow->octaveDownDial->angle()), false);
+    model.SetValue(SlotSubMix, DialAngleToValue(settingsWindow->subMixDial->angle()), false);
+    model.SetValue(SlotMinus2Oct, DialAngleToValue(settingsWindow->twoOctavesDownDial->angle()), false);
+    model.SetValue(SlotLowPass, 14, false);
+    model.SetValue(SlotHighPass, 3, false);
+    model.SetValue(SlotRange, 22, false);
     settingsWindow->lowPassDial->setAngle(ValueToDialAngle(14, 24));
     settingsWindow->highPassDial->setAngle(ValueToDialAngle(3, 16));
     settingsWindow->rangeDial->setAngle(ValueToDialAngle(22, 22));
-    param1stHarmonic->value = DialAngleToValue(30);
-    paramInputLevel->value = DialAngleToValue(100);
+    model.SetValue(Slot1stHarmonic, DialAngleToValue(30), false);
+    model.SetValue(SlotInputLevel, DialAngleToValue(100), false);
     settingsWindow->controlIIAssignmentList->setCurrentIndex(3);
     paramWaveClip->is_assigned = true;
     settingsWindow->ShowKnobText();

@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Time.h"
+#include "session/PedalSession.h"
 #include "ui/ConsoleWindow.h"
 
 std::uint16_t EepromEndAddress = 0;
@@ -87,15 +88,15 @@ void ShowNoteFrequency() {
 }
 
 void ConsoleWindow::onEraseEepromClicked() {
-    if (PedalLink::Instance().RefuseIfBusy() || !ReadEepromRange()) return;
+    if (session_.link().RefuseIfBusy() || !ReadEepromRange()) return;
     const PedalMessage message = msg::EepromErase(EepromStartAddress, EepromEndAddress);
     for (const QString& line : message.log) ConsolePrint(line);
-    if (!PedalLink::Instance().Send(message, true)) return;
+    if (!session_.link().Send(message, true)) return;
     platform::SleepMs(100);
 }
 
 void ConsoleWindow::onReadEepromClicked() {
-    PedalLink& link = PedalLink::Instance();
+    PedalLink& link = session_.link();
     if (link.RefuseIfBusy()) {
         ConsolePrint(QStringLiteral("EEPROM read not started: ") + link.BusyWith() +
                      QStringLiteral(" is waiting for the pedal"));
@@ -146,7 +147,7 @@ void ConsoleWindow::onSendClicked() {
     }
     const PedalMessage message = msg::RawParameterWrite(address, data);
     for (const QString& line : message.log) ConsolePrint(line);
-    PedalLink::Instance().Send(message);
+    session_.link().Send(message);
 }
 
 void ConsoleWindow::onNotePicked() {

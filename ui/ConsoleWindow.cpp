@@ -1,5 +1,7 @@
 #include "ui/ConsoleWindow.h"
 
+#include "session/PedalSession.h"
+
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +20,8 @@ using platform::Guarded;
 DeferredWindow<ConsoleWindow> consoleWindow;
 bool AutoScroll = true;
 
-ConsoleWindow::ConsoleWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+ConsoleWindow::ConsoleWindow(PedalSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session) {
     setObjectName(QStringLiteral("consoleWindow"));
     setWindowTitle(QStringLiteral("Debug Console"));
     BuildControls();

@@ -12,10 +12,13 @@
 
 #include "platform/DeferredWindow.h"
 
+class PedalSession;
+
 class ConsoleWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ConsoleWindow(QWidget* parent = nullptr);
+    ConsoleWindow(PedalSession& session, QWidget* parent = nullptr);
+    PedalSession& session() const { return session_; }
     ~ConsoleWindow() override;
 
     QPlainTextEdit* logView;
@@ -48,6 +51,7 @@ public:
     void onNoteFrequencyClicked();
 
 private:
+    PedalSession& session_;
     void BuildControls();
 };
 

@@ -16,12 +16,10 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Time.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
 #include "ui/SettingsWindow.h"
-
-std::array<bool, AssignableControlCount> ControlAssigned{};
 
 namespace {
 
@@ -49,27 +47,28 @@ void ChooseAssignment(SettingsWindow& window, int control) {
     // The tracking functions work from the tuning; without one they must not
     // go on a button.
     if ((control == CtrlIII || control == CtrlIV) &&
-        IsTrackingParameterItem(EntryItem(control, entry)) && CurrentTuning == NoTuning) {
+        IsTrackingParameterItem(EntryItem(control, entry)) &&
+        window.session().model().Tuning() == NoTuning) {
         platform::ShowMessage(kNoTuningForTracking);
-        Model().SetAssignmentEntry(control, 0);
-        ControlAssigned[static_cast<std::size_t>(control)] = false;
+        window.session().model().SetAssignmentEntry(control, 0);
         window.ShowModel();
         return;
     }
-    ControlAssigned[static_cast<std::size_t>(control)] = entry != 0;
-    Model().SetAssignmentEntry(control, entry);
+    window.session().model().SetAssignmentEntry(control, entry);
 }
 
 // One choice in a list, one step of the edit history.
 void AssignmentListChanged(SettingsWindow& window, int control) {
-    const EditHistory::Choices before = EditHistory::CurrentChoices();
+    EditHistory& history = window.session().history();
+    const EditHistory::Choices before = history.CurrentChoices();
     ChooseAssignment(window, control);
-    EditHistory::Instance().Chosen(QLatin1String(kControlNames[control]), before);
+    history.Chosen(QLatin1String(kControlNames[control]), before);
 }
 
 // The slot of the parameter a control's entry names; -1 when not assigned.
 int AssignedSlot(int control) {
-    const AssignmentListItem* item = EntryItem(control, Model().AssignmentEntry(control));
+    const AssignmentListItem* item =
+        EntryItem(control, mainWindow->session().model().AssignmentEntry(control));
     if (item == nullptr || item == NotAssignedItem(control)) return -1;
     for (int slot = SlotInputLevel; slot < ParameterSlotCount; ++slot)
         if (ParameterAt(slot).name() == item->text) return slot;
@@ -78,7 +77,7 @@ int AssignedSlot(int control) {
 
 // The pedal's own code, when the control's entry is the unknown one.
 std::optional<std::uint16_t> UnknownCodeChosen(int control) {
-    const PedalModel& model = Model();
+    const PedalModel& model = mainWindow->session().model();
     if (model.AssignmentEntry(control) != PedalModel::UnknownAssignmentEntry(control))
         return std::nullopt;
     return model.UnknownAssignmentCode(control);
@@ -98,14 +97,15 @@ std::uint16_t AddressCode(int control) {
 // pedal has it.
 void TakeTuningOnCtrlIII() {
     const int slot = AssignedSlot(CtrlIII);
-    if (slot >= 0 && CurrentTuning != NoTuning)
-        Model().SetValue(slot, static_cast<std::uint32_t>(CurrentTuning) * 256, false);
+    PedalModel& model = mainWindow->session().model();
+    if (slot >= 0 && model.Tuning() != NoTuning)
+        model.SetValue(slot, static_cast<std::uint32_t>(model.Tuning()) * 256, false);
 }
 
 std::uint16_t RemoteCode() {
     if (const auto code = UnknownCodeChosen(RemoteFootswitch)) return *code;
-    const AssignmentListItem* item =
-        EntryItem(RemoteFootswitch, Model().AssignmentEntry(RemoteFootswitch));
+    const AssignmentListItem* item = EntryItem(
+        RemoteFootswitch, mainWindow->session().model().AssignmentEntry(RemoteFootswitch));
     if (item == BypassItem()) return RemoteBypassCode;
     if (item == PresetItem()) return RemotePresetCode;
     return NotAssignedCode;
@@ -136,7 +136,7 @@ void SettingsWindow::onRemoteAssignmentChanged() {
 PedalMessage BuildAssignMessage() {
     std::array<bool, AssignableControlCount> flags{};
     for (int c = 0; c < AssignableControlCount; ++c)
-        flags[static_cast<std::size_t>(c)] = Model().AssignmentEntry(c) != 0;
+        flags[static_cast<std::size_t>(c)] = mainWindow->session().model().AssignmentEntry(c) != 0;
     const PedalMessage message =
         msg::ControlAssignments(flags, {AddressCode(CtrlI), AddressCode(CtrlII),
                                         AddressCode(CtrlIII), AddressCode(CtrlIV), RemoteCode()});
@@ -145,29 +145,29 @@ PedalMessage BuildAssignMessage() {
 }
 
 PedalMessage BuildFootswitchMessage() {
-    const std::uint8_t code = Model().FootswitchCode();
+    const std::uint8_t code = mainWindow->session().model().FootswitchCode();
     // The long press counts the other way round: 00 is "Change Preset".
     return msg::FootswitchBehaviour(Hex2(code / 2u), Hex2(code % 2u));
 }
 
 void MainWindow::onAssignClicked() {
     // Refused before the question: a Yes must not end in nothing sent.
-    if (PedalLink::Instance().RefuseIfBusy() || RefuseUntilRequested()) return;
+    if (session_.link().RefuseIfBusy() || RefuseUntilRequested()) return;
     const PedalMessage message = BuildAssignMessage();
     if (platform::Ask(QStringLiteral("Upload Assignments?")) == platform::Answer::No) return;
-    if (!PedalLink::Instance().Send(message)) return;
+    if (!session_.link().Send(message)) return;
     TakeTuningOnCtrlIII();
     // The pedal needs the time to store them; a second click meanwhile would
     // arrive while it is busy.
     assignButton->setEnabled(false);
     platform::SleepMs(100);
-    assignButton->setEnabled(PedalLink::Instance().IsOpen());
+    assignButton->setEnabled(session_.link().IsOpen());
     statusLabel->setText(QStringLiteral("Assignments sent to the pedal"));
 }
 
 void MainWindow::onSetFootswitchModeClicked() {
     const PedalMessage message = BuildFootswitchMessage();
     for (const QString& line : message.log) ConsolePrint(line);
-    if (PedalLink::Instance().Send(message))
+    if (session_.link().Send(message))
         statusLabel->setText(QStringLiteral("Footswitch behaviour sent to the pedal"));
 }

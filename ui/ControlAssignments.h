@@ -9,10 +9,6 @@
 #include "device/PedalMessages.h"
 #include "effects/ParameterModel.h"
 
-// Per control (CtrlI ... RemoteFootswitch): true while its assignment list
-// shows anything but its own "Not Assigned" item.
-extern std::array<bool, AssignableControlCount> ControlAssigned;
-
 // The 16-byte assignment message as hex text: 04, five flags, four parameter
 // addresses and the remote footswitch's code. Logs the message and its
 // length. (Once Assign has sent it, CTRL III's tracking parameter takes the

@@ -1,5 +1,7 @@
 #include "ui/FirmwareUpgradeWindow.h"
 
+#include "session/PedalSession.h"
+
 #include "device/PedalLink.h"
 
 #include <QVBoxLayout>
@@ -22,7 +24,6 @@ using platform::Guarded;
 DeferredWindow<FirmwareUpgradeWindow> firmwareUpgradeWindow;
 QString FirmwareResourceName;
 std::int32_t FirmwareVersionNumber = 0;
-bool FirmwareUpgradeRunning = false;
 
 namespace {
 const QString kFirmware4 = QStringLiteral("Firmware_4");
@@ -37,8 +38,8 @@ void LoadFirmwareImage() {
     FirmwareHexText = BytesToHex(image);
 }
 
-FirmwareUpgradeWindow::FirmwareUpgradeWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint) {
+FirmwareUpgradeWindow::FirmwareUpgradeWindow(PedalSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), session_(session) {
     setObjectName(QStringLiteral("firmwareUpgradeWindow"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
     setFixedSize(196, 141);
@@ -103,7 +104,7 @@ void FirmwareUpgradeWindow::setUp() {
 }
 
 void FirmwareUpgradeWindow::closeEvent(QCloseEvent* event) {
-    if (FirmwareUpgradeRunning) {
+    if (session_.IsUpgrading()) {
         event->ignore();
         return;
     }
@@ -155,10 +156,10 @@ void FirmwareUpgradeWindow::onFirmwareImageChosen() {
 void FirmwareUpgradeWindow::onUpgradeClicked() {
     // The reply waits keep this window responsive; a second press must not
     // start another upgrade inside the running one.
-    ExclusiveRun run(FirmwareUpgradeRunning);
-    if (!run.acquired()) return;
+    const PedalSession::Upgrade run(session_);
+    if (!run.running()) return;
     // No other exchange may come between two steps of the bootloader's.
-    const PedalLink::Hold hold(PedalLink::Instance(), QStringLiteral("the firmware upgrade"));
+    const PedalLink::Hold hold(session_.link(), QStringLiteral("the firmware upgrade"));
     if (!hold.acquired()) return;
     // Outside Upgrade Mode the bootloader's answers would be read as DSP text
     // and every step would look refused, after the flash had been erased.
@@ -171,7 +172,7 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
 
     // Without a pedal the first step would end the upgrade with nothing said:
     // the link has nobody to report as gone.
-    if (!PedalLink::Instance().IsOpen()) {
+    if (!session_.link().IsOpen()) {
         platform::ShowMessage(
             QStringLiteral("No pedal is connected: with Upgrade Mode ticked, use Scan and "
                            "Connect before upgrading the firmware."));
@@ -181,7 +182,7 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
     // Connected, but not to the bootloader (Upgrade Mode was ticked after a
     // plain Connect, or the sync byte went unanswered): the erase would go to
     // the pedal's running effect as a command of its own.
-    if (!BootloaderConnected) {
+    if (!session_.link().InBootloader()) {
         platform::ShowMessage(QStringLiteral(
             "The pedal is not in its bootloader: use Disconnect, then Connect with Upgrade Mode "
             "ticked before upgrading the firmware."));
@@ -226,18 +227,18 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
         // rest of a command; it would take the erase as that rest.
         if (BootloaderMidCommand) {
             ShowStep(QStringLiteral("Bringing the bootloader back in step\u2026"));
-            BringBootloaderBackInStep();
+            BringBootloaderBackInStep(session_.link());
         }
         ShowStep(QStringLiteral("Erasing\u2026"));
-        SendEraseCommand();
-        WriteFirmwareBlocks(writing);
+        SendEraseCommand(session_.link());
+        WriteFirmwareBlocks(session_.link(), writing);
         ShowStep(QStringLiteral("Writing the version record"));
-        WriteVersionRecord(FirmwareVersionNumber);
+        WriteVersionRecord(session_.link(), FirmwareVersionNumber);
         // Only firmware that reads back as written may be started: anything
         // else keeps the pedal in its bootloader, where another try can mend it.
-        VerifyFirmwareBlocks(verifying);
+        VerifyFirmwareBlocks(session_.link(), verifying);
         ShowStep(QStringLiteral("Verifying the version record"));
-        VerifyVersionRecord(FirmwareVersionNumber);
+        VerifyVersionRecord(session_.link(), FirmwareVersionNumber);
     } catch (const BootloaderFailure& failure) {
         // The mode and the buttons stay as they are, so the user can retry.
         ShowStep(QStringLiteral("Upgrade stopped"));
@@ -252,10 +253,10 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
     QString outcome = QStringLiteral("Firmware Upgrade Complete, device will now restart");
     bool restarted = false;
     try {
-        SendGoCommand();
+        SendGoCommand(session_.link());
         // The pedal leaves its bootloader for the new firmware.
-        BootloaderConnected = false;
-        PedalLastSeenInBootloader = false;
+        session_.link().SetInBootloader(false);
+        session_.SetLastSeenInBootloader(false);
         restarted = true;
     } catch (const BootloaderFailure& failure) {
         if (failure.cancelled()) {

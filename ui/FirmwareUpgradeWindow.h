@@ -17,17 +17,18 @@
 // its last character; empty and 0 until a choice is made.
 extern QString FirmwareResourceName;
 extern std::int32_t FirmwareVersionNumber;
-// True while an upgrade runs (its reply waits keep the window responsive).
-extern bool FirmwareUpgradeRunning;
 
 // Loads the resource named FirmwareResourceName into FirmwareSize and
 // FirmwareHexText.
 void LoadFirmwareImage();
 
+class PedalSession;
+
 class FirmwareUpgradeWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit FirmwareUpgradeWindow(QWidget* parent = nullptr);
+    FirmwareUpgradeWindow(PedalSession& session, QWidget* parent = nullptr);
+    PedalSession& session() const { return session_; }
     ~FirmwareUpgradeWindow() override;
 
     QComboBox* firmwareImageList;
@@ -51,6 +52,7 @@ signals:
     void upgradeRunningChanged(bool running);
 
 private:
+    PedalSession& session_;
     // The step under way, on the bar: its text and, for the block phases, the
     // block as the bar's position out of the block count.
     void ShowStep(const QString& text, int position = 0, int maximum = 0);

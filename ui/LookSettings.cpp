@@ -16,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -207,7 +208,7 @@ void MainWindow::onMidiChannelTriggered(QAction* item) {
         msg::MidiChannel(static_cast<std::uint8_t>(MidiChannelHex(channel).toUInt(nullptr, 16)));
     for (const QString& line : message.log) ConsolePrint(line);
     static QPointer<QAction> sent;
-    if (PedalLink::Instance().Send(message)) {
+    if (session_.link().Send(message)) {
         sent = item;
         return;
     }

@@ -1,5 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include "session/PedalSession.h"
+#include "ui/EditActions.h"
+
 #include "ui/MainWindowConnection.h"
 
 #include <QApplication>
@@ -77,7 +80,8 @@ QFont MainFont() {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(PedalSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), editActions_(new EditActions(session.history(), this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quendle Editor"));
     // A single fixed border with the system menu and the minimise button.
@@ -393,7 +397,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Quitting while the flash is being written would leave the pedal in its
     // bootloader with half a firmware; the upgrade takes under a minute, so
     // the close box waits for it and says why.
-    if (FirmwareUpgradeRunning && !closeWhateverRuns_) {
+    if (session_.IsUpgrading() && !closeWhateverRuns_) {
         event->ignore();
         statusLabel->setText(
             QStringLiteral("Firmware upgrade running: the editor can be closed once it has ended"));
@@ -401,7 +405,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // Any wait for the pedal that is running underneath ends now.
-    CancelPedalWaits();
+    CancelPedalWaits(session_.link());
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) qApp->quit();
 }

@@ -16,10 +16,16 @@ namespace platform {
 struct HttpResponse;
 }
 
+class EditActions;
+class PedalSession;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(PedalSession& session, QWidget* parent = nullptr);
+    PedalSession& session() const { return session_; }
+    // Undo and Redo of the session's edit history.
+    EditActions& editActions() const { return *editActions_; }
     ~MainWindow() override;
 
     // Controls, by the names the rest of the editor uses.
@@ -121,6 +127,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    PedalSession& session_;
+    EditActions* editActions_;
     void BuildControls();
     void BuildMenus();
     void ConnectHandlers();

@@ -15,7 +15,7 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 #include "ui/StoredSettings.h"
@@ -57,8 +57,7 @@ const QString kStillInBootloader = QStringLiteral(
 // The connection found the pedal's bootloader where its effect should be:
 // nothing that sends to it stays enabled.
 void ShowPedalInBootloader() {
-    BootloaderConnected = true;
-    PedalLastSeenInBootloader = true;
+    mainWindow->session().link().SetInBootloader(true);
     mainWindow->requestButton->setEnabled(false);
     mainWindow->uploadButton->setEnabled(false);
     for (QPushButton* b : {mainWindow->assignButton, mainWindow->saveParametersButton,
@@ -81,18 +80,19 @@ bool AnsweredByBootloader(const ExchangeResult& result) {
 
 bool ConnectDevice() {
     ConsolePrint(QStringLiteral("serial number: ") + DeviceSerialNumber);
-    PedalLink& link = PedalLink::Instance();
+    PedalSession& session = mainWindow->session();
+    PedalLink& link = session.link();
     const bool opened = link.Open(DeviceSerialNumber) == ftd::FT_OK;
     // What the pedal runs is found again by this connection: its sync byte,
     // or none in normal mode.
-    if (BootloaderConnected) PedalLastSeenInBootloader = true;
-    BootloaderConnected = false;
-    RunningAlgorithmNotCarried = false;
+    link.SetInBootloader(false);
+    session.SetRunsAlgorithmNotCarried(false);
     if (opened) {
+        session.SetConnecting(true);
         mainWindow->deviceLabel->setText(mainWindow->deviceLabel->text() +
                                          QStringLiteral(" connected"));
         ConsolePrint(QStringLiteral("FT_HANDLE: 0x") +
-                     Hex8(static_cast<std::uint32_t>(DeviceHandle)));
+                     Hex8(static_cast<std::uint32_t>(link.Handle())));
         ConsoleAppend(QStringLiteral("baud rate = ") + QString::number(BaudRate));
         mainWindow->uploadButton->setEnabled(true);
         mainWindow->requestButton->setEnabled(true);
@@ -112,14 +112,14 @@ bool ConnectDevice() {
         if (opened && BootloaderMidCommand) mainWindow->statusLabel->setText(resyncing);
         // Without an open device there is no bootloader to reach; the user
         // has seen why the open failed.
-        const BootloaderSync sync = opened ? SynchroniseWithBootloader() : BootloaderSync{};
+        const BootloaderSync sync = opened ? SynchroniseWithBootloader(link) : BootloaderSync{};
         if (mainWindow->statusLabel->text() == resyncing)
             mainWindow->statusLabel->setText(statusBefore);
         // The editor is closing: nobody is there to read the verdict.
         if (PedalWaitsCancelled()) return opened && link.IsOpen();
         ConsoleAppend(QStringLiteral("received Byte: ") + sync.received);
         if (sync.ready && link.IsOpen()) {
-            BootloaderConnected = true;
+            link.SetInBootloader(true);
             platform::ShowMessage(
                 QStringLiteral("Connection to bootloader succeeded, ready for firmware upgrade"));
             mainWindow->startUpgradeAction->setEnabled(true);
@@ -131,13 +131,13 @@ bool ConnectDevice() {
             // live write, a Request or an upload as commands (an upload's could
             // erase the flash), with Upgrade Mode ticked or not.
             if (!sync.received.isEmpty() && link.IsOpen()) {
-                BootloaderConnected = true;
+                link.SetInBootloader(true);
                 mainWindow->requestButton->setEnabled(false);
                 mainWindow->uploadButton->setEnabled(false);
             }
             platform::ShowMessage(QStringLiteral("Connection to bootloader failed"));
         }
-    } else if (opened && PedalLastSeenInBootloader) {
+    } else if (opened && session.LastSeenInBootloader()) {
         // The pedal was last seen in its bootloader, and nothing since showed
         // it running its effect (a Disconnect does not take it out; an unplug
         // of the USB side need not either). The bootloader answers the sync
@@ -147,7 +147,7 @@ bool ConnectDevice() {
         const QString checking =
             QStringLiteral("Checking whether the pedal is still in its bootloader\u2026");
         mainWindow->statusLabel->setText(checking);
-        const BootloaderSync sync = SynchroniseWithBootloader();
+        const BootloaderSync sync = SynchroniseWithBootloader(link);
         if (mainWindow->statusLabel->text() == checking)
             mainWindow->statusLabel->setText(statusBefore);
         if (PedalWaitsCancelled()) return opened && link.IsOpen();
@@ -159,7 +159,7 @@ bool ConnectDevice() {
             ConsolePrint(
                 QStringLiteral("the pedal's bootloader did not answer: the pedal runs "
                                "its firmware"));
-            PedalLastSeenInBootloader = false;
+            session.SetLastSeenInBootloader(false);
         }
     }
     // A Disconnect during the handshake closed the device again; the caller
@@ -176,14 +176,8 @@ void ShowDisconnected() {
     w.connectAction->setEnabled(true);
     w.disconnectAction->setEnabled(false);
     TurnPedalButtonsOff(w);
-    // Cleared so that choosing an algorithm later does not enable the settings
-    // of a pedal that is no longer there.
-    DeviceConnected = false;
-    // A pedal left in its bootloader stays there across a Disconnect: the
-    // next Connect looks for it.
-    if (BootloaderConnected) PedalLastSeenInBootloader = true;
-    BootloaderConnected = false;
-    RunningAlgorithmNotCarried = false;
+    // The session has forgotten the connection (and whether the pedal was in
+    // its bootloader, which the next Connect looks for).
     ShowWhetherSettingsGoOut();
 }
 
@@ -196,11 +190,11 @@ void TurnPedalButtonsOff(MainWindow& w) {
 void DisconnectDevice() {
     // The link says so by its closed() signal, which shows the window
     // disconnected.
-    PedalLink::Instance().Close();
+    mainWindow->session().link().Close();
 }
 
 void FollowLink(MainWindow& form) {
-    PedalLink& link = PedalLink::Instance();
+    PedalLink& link = form.session().link();
     QObject::connect(&link, &PedalLink::closed, &form, [](const QString& reason) {
         platform::Guard([&] {
             ShowDisconnected();
@@ -220,7 +214,7 @@ void FollowLink(MainWindow& form) {
     };
     auto refusal = std::make_shared<WaitRefusal>();
     QObject::connect(&link, &PedalLink::refused, &form, [&form, refusal](const QString& text) {
-        if (PedalLink::Instance().IsBusy()) {
+        if (form.session().link().IsBusy()) {
             if (form.statusLabel->text() != refusal->shown)
                 refusal->before = form.statusLabel->text();
             refusal->shown = text;
@@ -239,15 +233,20 @@ void MainWindow::onScanTriggered() {
 }
 
 void MainWindow::onConnectTriggered() {
-    if (!ConnectDevice()) return;
-    DeviceConnected = true;
+    const bool connected = ConnectDevice();
+    if (!connected) {
+        session_.SetConnecting(false);
+        return;
+    }
+    session_.SetConnected(true);
     ShowWhetherSettingsGoOut();
 }
 
 void ShowWhetherSettingsGoOut() {
     // A window not built yet takes the state when it is first shown.
     if (SettingsWindow* settings = settingsWindow.built())
-        settings->SetSettingsEnabled(PedalTakesSettings());
+        settings->SetSettingsEnabled(mainWindow->session().TakesSettings());
+    mainWindow->session().Refresh();
     UpdateUserFileCommands();
 }
 
@@ -257,25 +256,26 @@ void MainWindow::onDisconnectTriggered() {
 
 ExchangeResult ReadSettingsBack() {
     const ScopedFlag readBack(ReadBackActive);
-    ExchangeResult result = RequestDeviceInformation([] {
+    PedalSession& session = mainWindow->session();
+    ExchangeResult result = RequestDeviceInformation(session.link(), session.model(), [&session] {
         mainWindow->firmwareVersionLabel->setText(QStringLiteral("Firmware Version: ") +
                                                   FirmwareVersion);
         // The assignments are matched against the addresses of the algorithm
         // the pedal runs, whether or not the settings window was shown yet.
-        EnsureParameterAddresses();
+        EnsureParameterAddresses(session);
         // The tuning goes in before the values, as the pedal's tools always did.
         ReadFootswitchMode(4);
         ReadAssignments(5);
         ReadTuning(20);
         ReadParameterValues(21);
         // From here on the picture is this pedal's.
-        Model().SetCurrent(true);
+        session.model().SetCurrent(true);
     });
     if (result.whole()) {
-        EditHistory::Instance().Clear();
+        session.history().Clear();
         // A whole answer comes only from the pedal's firmware.
-        PedalLastSeenInBootloader = false;
-    } else if (AnsweredByBootloader(result) && PedalLink::Instance().IsOpen()) {
+        session.SetLastSeenInBootloader(false);
+    } else if (AnsweredByBootloader(result) && session.link().IsOpen()) {
         ShowPedalInBootloader();
         result.problem = kStillInBootloader;
     }
@@ -285,7 +285,7 @@ ExchangeResult ReadSettingsBack() {
 }
 
 bool RefuseUntilRequested() {
-    if (Model().IsCurrent()) return false;
+    if (mainWindow->session().model().IsCurrent()) return false;
     platform::ShowMessage(
         QStringLiteral("Read the pedal's settings with Request first: the connected pedal has not "
                        "been read since it was connected. Nothing was sent."));
@@ -300,8 +300,8 @@ void MainWindow::onRequestClicked() {
         if (!result.problem.isEmpty()) platform::ShowMessage(result.problem);
         return;
     }
-    if (!PedalLink::Instance().IsOpen()) return;
-    if (RunningAlgorithmNotCarried) {
+    if (!session_.link().IsOpen()) return;
+    if (session_.RunsAlgorithmNotCarried()) {
         // What it holds is shown; nothing that would send a setting is enabled.
         statusLabel->setText(QStringLiteral("The pedal runs algorithm %1").arg(AlgorithmVersion));
         platform::ShowMessage(

@@ -5,6 +5,7 @@
 
 #include "device/Communication.h"
 #include "device/PedalLink.h"
+#include "session/PedalSession.h"
 #include "ui/FirmwareUpgradeWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
@@ -52,7 +53,7 @@ void MainWindow::onFirmwareUpgradeRunningChanged(bool running) {
     saved.clear();
     // The pedal went away meanwhile: the menus follow the link, not what
     // they were before.
-    if (!PedalLink::Instance().IsOpen()) {
+    if (!session_.link().IsOpen()) {
         scanAction->setEnabled(true);
         connectAction->setEnabled(true);
         disconnectAction->setEnabled(false);

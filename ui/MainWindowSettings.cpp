@@ -3,6 +3,7 @@
 #include "device/Connection.h"
 #include "library/Catalogue.h"
 #include "platform/Console.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 
@@ -15,7 +16,7 @@ void MainWindow::onAlgorithmActivated() {
     ConsolePrint(QStringLiteral("selected effect name: ") + SelectedAlgorithmName);
     if (!SelectedAlgorithmName.isEmpty()) algorithmInfoButton->setEnabled(true);
     settingsWindow->ShowForSelectedAlgorithm();
-    settingsWindow->SetSettingsEnabled(PedalTakesSettings());
+    settingsWindow->SetSettingsEnabled(session_.TakesSettings());
 }
 
 void MainWindow::onEnableAllParametersTriggered() {

@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
 
@@ -39,7 +40,7 @@ bool IsText(const QByteArray& answer) {
 // whole: the pedal now takes every byte as part of it, and has no message
 // that ends the wait. The link sends nothing more; the user hears what to do.
 void SayIfThePedalAwaitsTheImage(MainWindow& w) {
-    if (!PedalLink::Instance().AwaitsImage()) return;
+    if (!w.session().link().AwaitsImage()) return;
     ConsolePrint(QStringLiteral("upload: the pedal still waits for the image"));
     TurnPedalButtonsOff(w);
     ShowWhetherSettingsGoOut();
@@ -49,14 +50,14 @@ void SayIfThePedalAwaitsTheImage(MainWindow& w) {
         QStringLiteral("The algorithm did not reach the pedal whole, and the pedal is still "
                        "waiting for it: it would take any message as part of the algorithm. "
                        "Switch the pedal off and on, then %1.")
-            .arg(PedalLink::Instance().IsOpen() ? QStringLiteral("use Disconnect and Connect")
-                                                : QStringLiteral("connect it again")));
+            .arg(w.session().link().IsOpen() ? QStringLiteral("use Disconnect and Connect")
+                                             : QStringLiteral("connect it again")));
 }
 
 }  // namespace
 
 void MainWindow::onUploadClicked() {
-    PedalLink& link = PedalLink::Instance();
+    PedalLink& link = session_.link();
     if (link.RefuseIfBusy()) return;
     if (platform::Ask(QStringLiteral("Upload the selected algorithm?")) == platform::Answer::No)
         return;
@@ -143,7 +144,7 @@ void MainWindow::onUploadWatchdogTimeout() {
 }
 
 void MainWindow::onOpenEffectClicked() {
-    if (!PedalLink::Instance().Send(msg::OpenEffect(), true)) return;
+    if (!session_.link().Send(msg::OpenEffect(), true)) return;
     openEffectButton->setEnabled(false);
     platform::SleepMs(100);
     openEffectButton->setEnabled(true);

@@ -1,5 +1,7 @@
 #include "ui/NoteCutWindow.h"
 
+#include "session/PedalSession.h"
+
 #include "device/PedalLink.h"
 
 #include <QGridLayout>
@@ -18,7 +20,8 @@ std::int32_t NoteCutCount = 0;
 QString NoteCutByte1 = QStringLiteral("FF");
 QString NoteCutByte2 = QStringLiteral("FF");
 
-NoteCutWindow::NoteCutWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
+NoteCutWindow::NoteCutWindow(PedalSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Tool), session_(session) {
     setObjectName(QStringLiteral("noteCutWindow"));
     setWindowTitle(QStringLiteral("Note Cut"));
     BuildControls();
@@ -142,7 +145,7 @@ void NoteCutWindow::onSaveClicked() {
     }
     const PedalMessage message = msg::NoteFilter(NoteCutByte1, NoteCutByte2);
     for (const QString& line : message.log) ConsolePrint(line);
-    if (!PedalLink::Instance().Send(message, true)) return;
+    if (!session_.link().Send(message, true)) return;
     platform::SleepMs(100);
 }
 

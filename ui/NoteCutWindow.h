@@ -11,10 +11,13 @@
 
 #include "platform/DeferredWindow.h"
 
+class PedalSession;
+
 class NoteCutWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit NoteCutWindow(QWidget* parent = nullptr);
+    NoteCutWindow(PedalSession& session, QWidget* parent = nullptr);
+    PedalSession& session() const { return session_; }
     ~NoteCutWindow() override;
 
     // Left column.
@@ -45,6 +48,7 @@ public:
     void onSaveClicked();
 
 private:
+    PedalSession& session_;
     void BuildControls();
     void ConnectHandlers();
     // The eight boxes in the order of their note codes (A2 = 0x00 ... E3 = 0x07).

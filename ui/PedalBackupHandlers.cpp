@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "session/PedalSession.h"
 #include "ui/ControlAssignments.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
@@ -38,7 +39,7 @@ platform::FileDialogOptions BackupDialogOptions(const QString& title) {
 }
 
 PedalBackup BackupOfModel() {
-    const PedalModel& model = Model();
+    const PedalModel& model = mainWindow->session().model();
     PedalBackup backup;
     backup.firmwareVersion = model.identity()->firmwareVersion;
     backup.algorithmVersion = model.identity()->algorithmVersion;
@@ -60,7 +61,7 @@ QString FootswitchText(std::uint8_t code) {
 }
 
 QString EntryText(int control, int entry) {
-    const auto unknown = Model().UnknownAssignmentCode(control);
+    const auto unknown = mainWindow->session().model().UnknownAssignmentCode(control);
     if (unknown && entry == PedalModel::UnknownAssignmentEntry(control))
         return PedalModel::UnknownAssignmentText(*unknown);
     const auto& items = AssignmentListItems(control);
@@ -168,7 +169,7 @@ QString ByHand(const QStringList& positions) {
 // way to the pedal.
 bool SendStep(const PedalMessage& message, int pauseMs) {
     for (const QString& line : message.log) ConsolePrint(line);
-    if (!PedalLink::Instance().Send(message)) {
+    if (!mainWindow->session().link().Send(message)) {
         platform::ShowMessage(kRestoreStopped);
         return false;
     }
@@ -181,11 +182,10 @@ bool SendStep(const PedalMessage& message, int pauseMs) {
 // writes of the parameters the editor sets, and the store of them. The
 // front panel's positions are the player's to set.
 bool SendBackup(const PedalBackup& backup) {
-    PedalModel& model = Model();
+    PedalModel& model = mainWindow->session().model();
     for (int c = 0; c < AssignableControlCount; ++c) {
         const int entry = backup.assignments[static_cast<std::size_t>(c)];
         model.SetAssignmentEntry(c, entry);
-        ControlAssigned[static_cast<std::size_t>(c)] = entry != 0;
     }
     model.SetFootswitchCode(backup.footswitchCode);
     model.SetTuning(backup.tuning);
@@ -214,7 +214,8 @@ bool SendBackup(const PedalBackup& backup) {
 void MainWindow::onBackUpPedalTriggered() {
     // Only a picture read from the pedal connected now is its backup: after
     // an unplug or a Disconnect another pedal may be there.
-    if (!Model().IsCurrent() || !Model().identity() || !Model().HoldsValues()) {
+    if (!session_.model().IsCurrent() || !session_.model().identity() ||
+        !session_.model().HoldsValues()) {
         platform::ShowMessage(
             QStringLiteral("Read the pedal's settings with Request first: a backup holds what "
                            "the connected pedal reports, and it has not been read since it was "
@@ -224,8 +225,9 @@ void MainWindow::onBackUpPedalTriggered() {
     // A backup names an assignment by its list entry; a code the editor does
     // not know has none that a restore could send back.
     for (int c = 0; c < AssignableControlCount; ++c) {
-        const auto unknown = Model().UnknownAssignmentCode(c);
-        if (unknown && Model().AssignmentEntry(c) == PedalModel::UnknownAssignmentEntry(c)) {
+        const auto unknown = session_.model().UnknownAssignmentCode(c);
+        if (unknown &&
+            session_.model().AssignmentEntry(c) == PedalModel::UnknownAssignmentEntry(c)) {
             platform::ShowMessage(
                 QStringLiteral("%1 holds an assignment this editor does not know (code %2), "
                                "which a backup cannot keep. Nothing was saved.")
@@ -251,7 +253,7 @@ void MainWindow::onBackUpPedalTriggered() {
 }
 
 void MainWindow::onRestorePedalTriggered() {
-    PedalLink& link = PedalLink::Instance();
+    PedalLink& link = session_.link();
     if (!link.IsOpen()) {
         platform::ShowMessage(QStringLiteral("Connect to the pedal before restoring a backup."));
         return;
@@ -280,14 +282,14 @@ void MainWindow::onRestorePedalTriggered() {
 
     // The backup is compared with what the pedal runs and holds now: read
     // first unless this connection has read it.
-    if (!Model().IsCurrent()) {
+    if (!session_.model().IsCurrent()) {
         const ExchangeResult result = ReadSettingsBack();
         if (!result.whole()) {
             if (!result.problem.isEmpty()) platform::ShowMessage(result.problem);
             return;
         }
     }
-    const std::uint16_t running = Model().identity()->algorithmVersion;
+    const std::uint16_t running = session_.model().identity()->algorithmVersion;
     if (backup.algorithmVersion != running) {
         platform::ShowMessage(
             QStringLiteral("\"%1\" was made with algorithm version %2; the pedal runs %3, whose "
@@ -296,7 +298,7 @@ void MainWindow::onRestorePedalTriggered() {
                      AlgorithmVersionText(running)));
         return;
     }
-    EnsureParameterAddresses();
+    EnsureParameterAddresses(session_);
     if (!ParameterAddressesRead()) {
         platform::ShowMessage(
             QStringLiteral("The addresses of algorithm %1 are not known, so its settings cannot "

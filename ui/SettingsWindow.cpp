@@ -1,5 +1,8 @@
 #include "ui/SettingsWindow.h"
 
+#include "session/PedalSession.h"
+#include "ui/EditActions.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -15,7 +18,8 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
+#include "ui/EditActions.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsHints.h"
@@ -39,12 +43,16 @@ QFont SettingsFont() {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint) {
+SettingsWindow::SettingsWindow(PedalSession& session, EditActions& edits, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), session_(session) {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(SettingsFont());
     BuildControls();
+    // Undo and Redo of the player's edits, also from the right mouse button.
+    addAction(edits.undo());
+    addAction(edits.redo());
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     ConnectHandlers();
     // A fixed single border: the client area cannot be resized. The preset
     // list takes the strip below the controls.
@@ -207,11 +215,6 @@ void SettingsWindow::BuildControls() {
     presetList->setAccessibleDescription(
         QStringLiteral("The presets in the preset folder; Return or a double-click loads one"));
     presetsLabel->setBuddy(presetList);
-    // Undo and Redo of the player's edits, also from the right mouse button.
-    addAction(EditHistory::Instance().UndoAction());
-    addAction(EditHistory::Instance().RedoAction());
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-
     // Screen readers read a list by its label, and the two groups' buttons
     // by group and choice (both groups have a "Bypass").
     harmonicPitchLabel->setBuddy(harmonicPitchList);
@@ -382,8 +385,8 @@ void SettingsWindow::ConnectHandlers() {
 
     // The window shows the model whatever changed it: a read-back, an edit
     // here, or one made before the window was first shown.
-    connect(&Model(), &PedalModel::valueChanged, this, [this] { ShowModel(); });
-    connect(&Model(), &PedalModel::settingsChanged, this, [this] { ShowModel(); });
+    connect(&session_.model(), &PedalModel::valueChanged, this, [this] { ShowModel(); });
+    connect(&session_.model(), &PedalModel::settingsChanged, this, [this] { ShowModel(); });
 
     connect(presetList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         platform::Guard([this, item] { PresetActivated(item); });
@@ -392,20 +395,21 @@ void SettingsWindow::ConnectHandlers() {
 
 void SettingsWindow::ShowKnobText() {
     if (!ParameterModelBuilt()) return;
-    const std::pair<QuendleDial*, std::pair<ParameterRef, KnobScale>> knobs[] = {
-        {dryDial, {*paramDry, LevelKnob}},
-        {octaveDownDial, {*paramMinus1Oct, LevelKnob}},
-        {subMixDial, {*paramSubMix, LevelKnob}},
-        {twoOctavesDownDial, {*paramMinus2Oct, LevelKnob}},
-        {lowPassDial, {*paramLowPass, LowPassKnob}},
-        {highPassDial, {*paramHighPass, HighPassKnob}},
-        {rangeDial, {*paramRange, RangeKnob}},
-        {firstHarmonicDial, {*param1stHarmonic, LevelKnob}},
-        {inputLevelDial, {*paramInputLevel, LevelKnob}},
-        {waveClipDial, {*paramWaveClip, LevelKnob}}};
+    const std::pair<QuendleDial*, std::pair<int, KnobScale>> knobs[] = {
+        {dryDial, {SlotDry, LevelKnob}},
+        {octaveDownDial, {SlotMinus1Oct, LevelKnob}},
+        {subMixDial, {SlotSubMix, LevelKnob}},
+        {twoOctavesDownDial, {SlotMinus2Oct, LevelKnob}},
+        {lowPassDial, {SlotLowPass, LowPassKnob}},
+        {highPassDial, {SlotHighPass, HighPassKnob}},
+        {rangeDial, {SlotRange, RangeKnob}},
+        {firstHarmonicDial, {Slot1stHarmonic, LevelKnob}},
+        {inputLevelDial, {SlotInputLevel, LevelKnob}},
+        {waveClipDial, {SlotWaveClip, LevelKnob}}};
+    const PedalModel& model = session_.model();
     for (const auto& [dial, what] : knobs)
-        dial->setValueText(KnobValueText(what.first.value(), what.second),
-                           KnobExactText(what.first.value(), what.second));
+        dial->setValueText(KnobValueText(model.Value(what.first), what.second),
+                           KnobExactText(model.Value(what.first), what.second));
 
     // An assigned parameter's knob names the button that holds it.
     auto holder = [this](const assignable_parameter& p) {
@@ -436,7 +440,7 @@ void SettingsWindow::setUp() {
             list->addItem(item->text, QVariant::fromValue(item));
     }
 
-    EditHistory::Instance().Clear();
+    session_.history().Clear();
     RefreshPresetList();
     inputLevelDial->setToolTip(HintInputLevel);
     dominantNotesCutCheck->setToolTip(HintDominantNotesCut);
@@ -502,7 +506,6 @@ void SettingsWindow::ShowForSelectedAlgorithm() {
 }
 
 void SettingsWindow::SetSettingsEnabled(bool enabled) {
-    EditHistory::Instance().SetLive(enabled);
     for (QWidget* w : controls_) w->setEnabled(enabled);
     for (QWidget* w : controls_) {
         auto* list = qobject_cast<QComboBox*>(w);
@@ -522,7 +525,7 @@ void SettingsWindow::SetSettingsEnabled(bool enabled) {
 
 void SettingsWindow::ShowModel() {
     if (!ParameterModelBuilt()) return;
-    const PedalModel& model = Model();
+    const PedalModel& model = session_.model();
     // What the window shows follows the model; nothing shown here is a move
     // of the user's, so no handler runs and nothing goes to the pedal.
     const std::pair<QuendleDial*, int> dials[] = {{dryDial, SlotDry},
@@ -599,9 +602,9 @@ void SettingsWindow::ShowModel() {
 void SettingsWindow::FootswitchChoiceChanged() {
     const int shortCode = shortPressChangePresetRadio->isChecked() ? 1 : 0;
     const int longCode = longPressBypassRadio->isChecked() ? 1 : 0;
-    const EditHistory::Choices before = EditHistory::CurrentChoices();
-    Model().SetFootswitchCode(static_cast<std::uint8_t>(shortCode * 2 + longCode));
-    EditHistory::Instance().Chosen(QStringLiteral("Footswitch"), before);
+    const EditHistory::Choices before = session_.history().CurrentChoices();
+    session_.model().SetFootswitchCode(static_cast<std::uint8_t>(shortCode * 2 + longCode));
+    session_.history().Chosen(QStringLiteral("Footswitch"), before);
 }
 
 void SettingsWindow::DialMoved(QuendleDial* dial, int slot) {
@@ -612,7 +615,7 @@ void SettingsWindow::DialMoved(QuendleDial* dial, int slot) {
         dial->setAngle(snapped);
     }
     // The moves of one drag, one run of keys, make one step.
-    EditHistory::Instance().Edit(slot, DialAngleToValue(snapped), dial->gesture());
+    session_.history().Edit(slot, DialAngleToValue(snapped), dial->gesture());
 }
 
 bool SettingsWindow::RefusedWhileAssigned(int slot) {
@@ -655,5 +658,5 @@ void SettingsWindow::onHarmonicPitchChanged() {
     const int index = harmonicPitchList->currentIndex();
     // Nothing selected: there is no pitch to send.
     if (index < 0 || index >= static_cast<int>(PitchTable.size())) return;
-    EditHistory::Instance().Edit(SlotHarmonicPitch, PitchTable[static_cast<std::size_t>(index)]);
+    session_.history().Edit(SlotHarmonicPitch, PitchTable[static_cast<std::size_t>(index)]);
 }

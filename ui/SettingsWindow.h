@@ -23,6 +23,9 @@
 // The state of the main window's hidden "Enable All Parameters" item.
 extern bool AllParametersEnabled;
 
+class EditActions;
+class PedalSession;
+
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +35,9 @@ public:
     // Item data role holding an assignment list's AssignmentListItem*.
     static constexpr int AssignmentItemRole = Qt::UserRole;
 
-    explicit SettingsWindow(QWidget* parent = nullptr);
+    // edits: the editor's Undo and Redo, also on this window's context menu.
+    SettingsWindow(PedalSession& session, EditActions& edits, QWidget* parent = nullptr);
+    PedalSession& session() const { return session_; }
     ~SettingsWindow() override;
 
     // The parameter display and live controls.
@@ -144,6 +149,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    PedalSession& session_;
     void BuildControls();
     void ConnectHandlers();
     // Shows the refusal when the parameter is assigned, and puts the control

@@ -20,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Time.h"
+#include "session/PedalSession.h"
 #include "ui/ControlAssignments.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
@@ -96,8 +97,8 @@ bool ReadAddressesOf(const QString& name) {
 
 }  // namespace
 
-void EnsureParameterAddresses() {
-    RunningAlgorithmNotCarried = false;
+void EnsureParameterAddresses(PedalSession& session) {
+    session.SetRunsAlgorithmNotCarried(false);
     if (AlgorithmVersion.isEmpty()) {
         // Nothing reported yet: the selected algorithm's table.
         if (!ParameterAddressesRead() && !SelectedAlgorithmName.isEmpty())
@@ -110,7 +111,7 @@ void EnsureParameterAddresses() {
     if (!name.isEmpty() && ParameterAddressesRead() && ParameterAddressesAlgorithm() == name)
         return;
     if (!name.isEmpty() && ReadAddressesOf(name)) return;
-    if (name.isEmpty()) RunningAlgorithmNotCarried = true;
+    if (name.isEmpty()) session.SetRunsAlgorithmNotCarried(true);
     if (ParameterAddressesRead())
         ConsolePrint(QStringLiteral("parameter addresses of %1 set aside: the pedal runs %2")
                          .arg(ParameterAddressesAlgorithm().isEmpty()
@@ -125,12 +126,13 @@ void ReadFootswitchMode(std::size_t index) {
     FootswitchMode = ReplyValues[index];
     ConsolePrint(QStringLiteral("Footswitch Mode: ") + QString::number(FootswitchMode));
     // A code the pedal's footswitch does not know leaves the choice as it is.
-    if (FootswitchMode <= 3) Model().SetFootswitchCode(static_cast<std::uint8_t>(FootswitchMode));
+    if (FootswitchMode <= 3)
+        mainWindow->session().model().SetFootswitchCode(static_cast<std::uint8_t>(FootswitchMode));
 }
 
 void ReadAssignments(std::size_t index) {
     if (!ReplyHolds(index, 3 * AssignableControlCount, "Assignments")) return;
-    PedalModel& model = Model();
+    PedalModel& model = mainWindow->session().model();
 
     std::array<std::optional<std::uint16_t>, AssignableControlCount> codes{};
     for (int c = 0; c < AssignableControlCount; ++c) {
@@ -194,8 +196,6 @@ void ReadAssignments(std::size_t index) {
         if (*remote == RemoteBypassCode) model.SetAssignmentEntry(RemoteFootswitch, 1);
         if (*remote == RemotePresetCode) model.SetAssignmentEntry(RemoteFootswitch, 2);
     }
-    for (int c = 0; c < AssignableControlCount; ++c)
-        ControlAssigned[static_cast<std::size_t>(c)] = model.AssignmentEntry(c) != 0;
     // The refusals follow the new assignments at once.
     emit model.settingsChanged();
 }
@@ -205,16 +205,16 @@ void ReadTuning(std::size_t index) {
     const std::uint8_t tuning = ReplyValues[index];
     ConsolePrint(QStringLiteral("Current Tuning: ") + QString::number(tuning));
     // The list has five tunings; a number beyond them would select nothing and
-    // leave CurrentTuning naming a tuning the list does not show.
+    // leave the model naming a tuning the list does not show.
     if (tuning >= kTuningCount) {
         ConsolePrint(QStringLiteral("Tuning %1 is not one the editor knows; the tuning list stays "
                                     "at %2")
                          .arg(tuning)
-                         .arg(CurrentTuning));
+                         .arg(mainWindow->session().model().Tuning()));
         return;
     }
-    const bool changed = tuning != CurrentTuning;
-    Model().SetTuning(tuning);
+    const bool changed = tuning != mainWindow->session().model().Tuning();
+    mainWindow->session().model().SetTuning(tuning);
     // The list says so whenever it comes to a tuning the pedal has no table for.
     if (changed && tuning != NoTuning && tuning != 1)
         platform::ShowMessage(TuningNotImplementedNotice);
@@ -242,7 +242,7 @@ void ReadParameterValues(std::size_t index) {
                            "been read yet (choose the algorithm first)"));
     // A value the user changed while the answer was on its way is newer than
     // the answer: it stays, and its write goes out after the read-back.
-    PedalLink& link = PedalLink::Instance();
+    PedalLink& link = mainWindow->session().link();
     const auto changedMeanwhile = [&](int s) {
         return ParameterAddressesRead() && link.HoldsWriteTo(ParameterAt(s).address());
     };
@@ -250,14 +250,15 @@ void ReadParameterValues(std::size_t index) {
     for (int s : kEchoedSlots) {
         if (changedMeanwhile(s)) continue;
         const std::uint32_t v = ReadBackValues[static_cast<std::size_t>(s)];
-        const int before = PedalModel::DisplayKey(s, Model().Value(s));
+        const int before = PedalModel::DisplayKey(s, mainWindow->session().model().Value(s));
         const int after = PedalModel::DisplayKey(s, v);
         // A pitch the list does not hold selects nothing new.
         if (after != before && !(s == SlotHarmonicPitch && after < 0)) echoed.push_back(s);
     }
     for (int s = 0; s < ParameterSlotCount; ++s)
         if (!changedMeanwhile(s))
-            Model().SetValue(s, ReadBackValues[static_cast<std::size_t>(s)], false);
+            mainWindow->session().model().SetValue(s, ReadBackValues[static_cast<std::size_t>(s)],
+                                                   false);
     if (!ParameterAddressesRead()) return;
     for (int s : echoed)
         link.WriteParameter(ParameterAt(s).address(), ReadBackValues[static_cast<std::size_t>(s)]);
@@ -265,14 +266,14 @@ void ReadParameterValues(std::size_t index) {
 
 void MainWindow::onSaveParametersClicked() {
     // Refused before the question: a Yes must not end in nothing stored.
-    if (PedalLink::Instance().RefuseIfBusy() || RefuseUntilRequested()) return;
-    const PedalModel& model = Model();
+    if (session_.link().RefuseIfBusy() || RefuseUntilRequested()) return;
+    const PedalModel& model = session_.model();
     const PedalMessage message = msg::StoreSettings(
         {model.Value(SlotInputLevel), model.Value(SlotHarmonicPitch), model.Value(SlotWaveClip),
          model.Value(SlotDominantNoteCut), model.Value(SlotHighNotesCut)});
     for (const QString& line : message.log) ConsolePrint(line);
     if (platform::Ask(QStringLiteral("Save Parameters to pedal?")) == platform::Answer::No) return;
-    if (!PedalLink::Instance().Send(message, true)) return;
+    if (!session_.link().Send(message, true)) return;
     // The pedal writes them to its memory before it takes the next message.
     platform::SleepMs(100);
     statusLabel->setText(QStringLiteral("Settings stored on the pedal"));

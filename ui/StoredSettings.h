@@ -20,7 +20,8 @@ extern std::vector<std::uint32_t> ReadBackValues;
 // valid table, no table stays in place, so nothing is written to the pedal
 // at another algorithm's addresses. The read-back matches assignments and
 // writes values against it.
-void EnsureParameterAddresses();
+class PedalSession;
+void EnsureParameterAddresses(PedalSession& session);
 
 // The read-back steps, each given the index in ReplyValues where its field
 // starts; the device information request calls them with 4, 5, 20 and 21.

@@ -11,7 +11,7 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Time.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsHints.h"
 #include "ui/SettingsWindow.h"
@@ -36,12 +36,12 @@ void TrackingBoxChanged(QCheckBox* box, int slot) {
         platform::ShowMessage(kTuningFirst);
         // Without a tuning the function stays off, and the pedal is told so.
         if (box->isChecked()) {
-            EditHistory::Instance().Edit(slot, 0);
+            settingsWindow->session().history().Edit(slot, 0);
             settingsWindow->ShowModel();
             return;
         }
     }
-    EditHistory::Instance().Edit(slot, box->isChecked() ? 1 : 0);
+    settingsWindow->session().history().Edit(slot, box->isChecked() ? 1 : 0);
 }
 
 }  // namespace
@@ -49,11 +49,11 @@ void TrackingBoxChanged(QCheckBox* box, int slot) {
 void SettingsWindow::onTuningChanged() {
     const int index = tuningList->currentIndex();
     if (index < 0) return;
-    const EditHistory::Choices before = EditHistory::CurrentChoices();
-    Model().SetTuning(static_cast<std::uint8_t>(index));
-    EditHistory::Instance().Chosen(QStringLiteral("Tuning"), before);
+    const EditHistory::Choices before = session_.history().CurrentChoices();
+    session_.model().SetTuning(static_cast<std::uint8_t>(index));
+    session_.history().Chosen(QStringLiteral("Tuning"), before);
     // The choice stands; the pedal simply has no table for it yet.
-    if (CurrentTuning != NoTuning && CurrentTuning != 1)
+    if (session_.model().Tuning() != NoTuning && session_.model().Tuning() != 1)
         platform::ShowMessage(TuningNotImplementedNotice);
 }
 
@@ -67,11 +67,11 @@ void SettingsWindow::onHighNotesCutChanged() {
 
 void MainWindow::onSetTuningClicked() {
     // Refused before the question: a Yes must not end in nothing sent.
-    if (PedalLink::Instance().RefuseIfBusy()) return;
-    const PedalMessage message = msg::Tuning(CurrentTuning);
+    if (session_.link().RefuseIfBusy()) return;
+    const PedalMessage message = msg::Tuning(session_.model().Tuning());
     for (const QString& line : message.log) ConsolePrint(line);
     if (platform::Ask(QStringLiteral("Set new tuning?")) == platform::Answer::No) return;
-    if (!PedalLink::Instance().Send(message, true)) return;
+    if (!session_.link().Send(message, true)) return;
     platform::SleepMs(100);
     statusLabel->setText(QStringLiteral("Tuning sent to the pedal"));
 }

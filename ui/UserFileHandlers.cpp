@@ -15,14 +15,14 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 
 void LoadPresetFile(const QString& path) {
     // Refused before anything changes: writes held behind a waiting exchange
     // are not yet sent.
-    if (PedalLink::Instance().RefuseIfBusy()) return;
+    if (mainWindow->session().link().RefuseIfBusy()) return;
     PresetReading reading;
     try {
         reading = ReadPresetFile(path);
@@ -43,7 +43,7 @@ void LoadPresetFile(const QString& path) {
 
     // A preset changes what the pedal holds now: the values it leaves alone,
     // and those it sends, are judged against that.
-    if (!Model().IsCurrent()) {
+    if (!mainWindow->session().model().IsCurrent()) {
         platform::ShowMessage(
             QStringLiteral("Read the pedal's settings with Request first: a preset is loaded "
                            "onto what the connected pedal holds, and it has not been read since "
@@ -61,26 +61,29 @@ void LoadPresetFile(const QString& path) {
     // A parameter a control button holds is the button's: the preset leaves it.
     std::vector<std::pair<int, std::uint32_t>> changes;
     QStringList skipped, pedalsOwn;
+    const PedalModel& model = mainWindow->session().model();
     for (std::size_t k = 0; k < PresetFieldCount; ++k) {
         const int slot = static_cast<int>(k);
         const std::uint32_t value = (*reading.values)[k];
         const ParameterRef parameter = ParameterAt(slot);
+        const std::uint32_t held = model.Value(slot);
         if (parameter.assignable() && parameter.assignable()->is_assigned) {
-            if (value != parameter.value()) skipped << parameter.name();
+            if (value != held) skipped << parameter.name();
             continue;
         }
         // The pedal takes no value for it from the editor; the knob keeps
         // showing the pedal's own.
         if (!ParameterHasAddress(slot)) {
-            if (value != parameter.value()) pedalsOwn << parameter.name();
+            if (value != held) pedalsOwn << parameter.name();
             continue;
         }
-        if (value != parameter.value()) changes.emplace_back(slot, value);
+        if (value != held) changes.emplace_back(slot, value);
     }
     const QString name = QFileInfo(path).completeBaseName();
     // Done only when every write went out to the pedal that is still there.
-    if (!EditHistory::Instance().EditAll(QStringLiteral("Load Preset %1").arg(name), changes) ||
-        !PedalLink::Instance().IsOpen()) {
+    if (!mainWindow->session().history().EditAll(QStringLiteral("Load Preset %1").arg(name),
+                                                 changes) ||
+        !mainWindow->session().link().IsOpen()) {
         platform::ShowMessage(
             QStringLiteral("The preset \"%1\" was not loaded completely: the pedal stopped "
                            "taking its values. The settings window shows what it was sent.")
@@ -100,17 +103,18 @@ void LoadPresetFile(const QString& path) {
 
 void UpdateUserFileCommands() {
     if (!mainWindow) return;
-    const bool connected = PedalTakesSettings();
-    const bool holds = Model().HoldsValues();
+    const bool connected = mainWindow->session().TakesSettings();
+    const bool holds = mainWindow->session().model().HoldsValues();
     mainWindow->savePresetAction->setEnabled(holds);
     mainWindow->loadPresetAction->setEnabled(connected);
-    mainWindow->backUpPedalAction->setEnabled(holds && Model().identity().has_value() &&
-                                              Model().IsCurrent());
+    mainWindow->backUpPedalAction->setEnabled(
+        holds && mainWindow->session().model().identity().has_value() &&
+        mainWindow->session().model().IsCurrent());
     mainWindow->restorePedalAction->setEnabled(connected);
 }
 
 void FollowModelForUserFiles(MainWindow& form) {
-    PedalModel& model = Model();
+    PedalModel& model = form.session().model();
     QObject::connect(&model, &PedalModel::valueChanged, &form, [] { UpdateUserFileCommands(); });
     QObject::connect(&model, &PedalModel::identityChanged, &form, [] { UpdateUserFileCommands(); });
     QObject::connect(&model, &PedalModel::currentChanged, &form, [] { UpdateUserFileCommands(); });
@@ -119,7 +123,7 @@ void FollowModelForUserFiles(MainWindow& form) {
 void MainWindow::onSavePresetTriggered() {
     PresetValues values{};
     for (std::size_t slot = 0; slot < values.size(); ++slot)
-        values[slot] = Model().Value(static_cast<int>(slot));
+        values[slot] = session_.model().Value(static_cast<int>(slot));
     SavePresetWithDialog(PresetText(values));
     if (settingsWindow) settingsWindow->RefreshPresetList();
 }

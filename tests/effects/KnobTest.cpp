@@ -116,7 +116,7 @@ TEST_F(KnobFixture, TextValueInterfaceAndTooltipFollowADragThatStopsAtTheEnd) {
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
 
     // What it shows, says and explains agree with what went to the pedal.
-    EXPECT_EQ(paramInputLevel->value, 0x007FE000u);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), 0x007FE000u);
     EXPECT_EQ(dial->valueText(), QStringLiteral("100"));
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dial);
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("100"));
@@ -137,7 +137,7 @@ TEST_F(KnobFixture, ATypedValueGoesOutOnceAndOneOutOfRangeIsRefused) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(dial->LastHint(), QStringLiteral("150 is out of range: 0 to 100"));
-    EXPECT_EQ(paramWaveClip->value, 0u);
+    EXPECT_EQ(Session().model().Value(SlotWaveClip), 0u);
     EXPECT_EQ(dial->valueText(), QStringLiteral("0"));
 
     field->setText(QStringLiteral("50"));
@@ -146,7 +146,7 @@ TEST_F(KnobFixture, ATypedValueGoesOutOnceAndOneOutOfRangeIsRefused) {
     ASSERT_EQ(writes.size(), 1u);
     const sim::Bytes& m = writes.front();
     EXPECT_EQ(sim::Bytes(m.begin(), m.begin() + 3), HexBytes("01 00 E7"));
-    EXPECT_EQ(KnobLevel(paramWaveClip->value), 50);
+    EXPECT_EQ(KnobLevel(Session().model().Value(SlotWaveClip)), 50);
     EXPECT_EQ(dial->valueText(), QStringLiteral("50"));
     EXPECT_EQ(dial->ValueEditor(), nullptr);
 

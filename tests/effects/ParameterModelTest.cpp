@@ -134,7 +134,6 @@ TEST_F(ParameterModel, FifteenParametersInSlotOrder) {
         const ParameterRef p = ParameterAt(slot);
         EXPECT_EQ(p.name(), QLatin1String(expected[slot].name)) << "slot " << slot;
         EXPECT_EQ(p.assignable() != nullptr, expected[slot].assignable) << "slot " << slot;
-        EXPECT_EQ(p.value(), 0u);
         // Standard parameters start at address 0, assignable ones unassigned at 0xFFFF.
         EXPECT_EQ(p.address(), expected[slot].assignable ? 0xFFFF : 0) << "slot " << slot;
         if (p.standard()) {
@@ -144,7 +143,6 @@ TEST_F(ParameterModel, FifteenParametersInSlotOrder) {
         }
         auto found = FindParameter(p.name());
         ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->value(), p.value());
         EXPECT_TRUE(found->standard() == p.standard() && found->assignable() == p.assignable());
     }
     EXPECT_FALSE(FindParameter(QStringLiteral("dry")).has_value());  // names match exactly

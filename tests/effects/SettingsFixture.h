@@ -35,8 +35,8 @@ protected:
     // What a successful Connect leaves behind: the pedal open and the window's
     // controls enabled.
     void ConnectPedal() {
-        ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
-        DeviceConnected = true;
+        ASSERT_EQ(Session().link().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
+        Session().SetConnected(true);
         settingsWindow->SetSettingsEnabled(true);
     }
 

@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFixture, DialStoresTheValueItWrote) {
     StartConnectedWithAlgorithm();
     settingsWindow->inputLevelDial->setAngle(0);
-    EXPECT_EQ(paramInputLevel->value, 0x006A8000u);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), 0x006A8000u);
     settingsWindow->dryDial->setAngle(-70);
-    EXPECT_EQ(paramDry->value, 0x007FE000u);
+    EXPECT_EQ(Session().model().Value(SlotDry), 0x007FE000u);
     // The display dials have no handler: nothing is written for them.
     driver->Pedal().ClearMessages();
     settingsWindow->lowPassDial->setAngle(90);
@@ -183,7 +183,7 @@ TEST_F(SettingsFixture, ADialLeftInTheDeadQuarterSnapsToTheNearerEnd) {
         EXPECT_EQ(dial->angle(), c.settlesAt);
         ASSERT_FALSE(Writes().empty());
         EXPECT_EQ(Writes().back(), HexBytes(c.message));
-        EXPECT_EQ(paramInputLevel->value, DialAngleToValue(c.settlesAt));
+        EXPECT_EQ(Session().model().Value(SlotInputLevel), DialAngleToValue(c.settlesAt));
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(SettingsFixture, ChoosingAPitchWritesItsTableValue) {
         pitch->setCurrentIndex(pitch->findText(QLatin1String(c.text)));
         ASSERT_EQ(Writes().size(), 1u) << c.text;
         EXPECT_EQ(Writes()[0], HexBytes(c.message)) << c.text;
-        EXPECT_EQ(paramHarmonicPitch->value, c.value) << c.text;
+        EXPECT_EQ(Session().model().Value(SlotHarmonicPitch), c.value) << c.text;
     }
 }
 
@@ -221,13 +221,15 @@ TEST_P(SettingsRefusals, AssignedParameterRefusesTheUserAndGoesBackToItsValue) {
     StartConnectedWithAlgorithm();
     assignable_parameter* parameter = c.parameter();
     parameter->is_assigned = true;
-    parameter->value = PitchTable[5];
+    int slot = 0;
+    while (ParameterAt(slot).assignable() != parameter) ++slot;
+    Session().model().SetValue(slot, PitchTable[5], false);
     settingsWindow->ShowModel();
 
     c.change();
     EXPECT_EQ(dialogs->messages, QStringList({kRefusal}));
     EXPECT_TRUE(Writes().empty());
-    EXPECT_EQ(parameter->value, PitchTable[5]);
+    EXPECT_EQ(Session().model().Value(slot), PitchTable[5]);
     EXPECT_TRUE(c.showsTheModel());
 }
 

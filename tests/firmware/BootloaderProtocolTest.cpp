@@ -136,7 +136,7 @@ TEST_P(AddressFrame, WriteMemoryCommandSendsTheAddressFrameByteByByte) {
     RecordTimeline();
     BootloaderAddress = c.address;
     CaptureConsole();
-    SendWriteMemoryCommand();
+    SendWriteMemoryCommand(Session().link());
     EXPECT_EQ(captured,
               (QStringList{"P SEND WRITE COMMAND", "P num of bytes received: 1", "A received: 79",
                            "A ACK", "P SEND ADDRESS + CHECKSUM", "P Address: " + Hex8(c.address),
@@ -188,13 +188,13 @@ TEST_F(Protocol, VersionRecordCarriesTheVersionAndItsChecksum) {
 
 TEST_F(Protocol, OneBlockIsPacedByteByByteWithBusyPausesBetweenDataBytes) {
     OpenBootloader();
-    SendEraseCommand();
+    SendEraseCommand(Session().link());
     LoadImage(QByteArray::fromHex("A1B2C3"));
     SplitFirmwareImage();
     RecordTimeline();
     CaptureConsole();
     std::vector<int> maximum, positions;
-    WriteFirmwareBlocks(
+    WriteFirmwareBlocks(Session().link(), 
         {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }});
     EXPECT_EQ(Timeline(),
               "31 s1 CE s1 s20 08 s1 00 s1 00 s1 00 s1 08 s1 s20 "
@@ -226,11 +226,11 @@ TEST_F(Protocol, OneBlockIsPacedByteByByteWithBusyPausesBetweenDataBytes) {
 
 TEST_F(Protocol, FullBlockIsAnnouncedWithCountByteFF) {
     OpenBootloader();
-    SendEraseCommand();
+    SendEraseCommand(Session().link());
     LoadImage(QByteArray(256, '\xFF'));
     SplitFirmwareImage();
     CaptureConsole();
-    WriteFirmwareBlocks({});
+    WriteFirmwareBlocks(Session().link(), {});
     EXPECT_TRUE(captured.contains("P N_byte: FF"));
     EXPECT_TRUE(captured.contains("P chunk size: 256"));
     EXPECT_TRUE(captured.contains("P data checksum: FF"));
@@ -249,7 +249,7 @@ TEST_F(Protocol, EmptyImageSendsNoBlockAndSetsTheBarMaximumToZero) {
     const std::size_t before = boot->Writes().size();
     CaptureConsole();
     std::vector<int> maximum, positions;
-    WriteFirmwareBlocks(
+    WriteFirmwareBlocks(Session().link(), 
         {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }});
     EXPECT_EQ(boot->Writes().size(), before);
     EXPECT_EQ(maximum, std::vector<int>{0});
@@ -261,8 +261,8 @@ TEST_F(Protocol, EraseAndGoArePacedAsThePedalExpects) {
     OpenBootloader();
     RecordTimeline();
     CaptureConsole();
-    SendEraseCommand();
-    SendGoCommand();
+    SendEraseCommand(Session().link());
+    SendGoCommand(Session().link());
     EXPECT_EQ(Timeline(),
               "s1 43 s1 BC s20 s1 FF s1 00 s20 "
               "21 s1 DE s1 s100 08 s1 00 s1 00 s1 00 s1 08 s1 s100");
@@ -297,7 +297,7 @@ TEST_P(Exchange, ReadsExactlyTheAnswerAndLeavesNothingBehind) {
     OpenBootloader();
     boot->Queue(c.before);
     bool sent = false;
-    const BootloaderAnswer answer = BootloaderExchange(
+    const BootloaderAnswer answer = BootloaderExchange(Session().link(), 
         [&] {
             sent = true;
             boot->Queue(c.answer);
@@ -307,7 +307,7 @@ TEST_P(Exchange, ReadsExactlyTheAnswerAndLeavesNothingBehind) {
     EXPECT_EQ(answer.outcome, c.outcome);
     EXPECT_EQ(ToBytes(answer.bytes), c.answer);
     std::uint32_t left = 99;
-    ASSERT_EQ(boot->GetQueueStatus(DeviceHandle, left), ftd::FT_OK);
+    ASSERT_EQ(boot->GetQueueStatus(Session().link().Handle(), left), ftd::FT_OK);
     EXPECT_EQ(left, 0u);
     if (c.answerBytes == 1) {
         CaptureConsole();
@@ -356,14 +356,14 @@ INSTANTIATE_TEST_SUITE_P(
 // read-back sends it without pauses.
 TEST_F(Protocol, ReadMemoryFramesFollowTheBootloaderFormat) {
     OpenBootloader();
-    SendEraseCommand();
+    SendEraseCommand(Session().link());
     LoadImage(QByteArray::fromHex("A1B2C3"));
     SplitFirmwareImage();
-    WriteFirmwareBlocks({});
+    WriteFirmwareBlocks(Session().link(), {});
     RecordTimeline();
     CaptureConsole();
-    EXPECT_EQ(ToBytes(ReadFlash(0x08000000, 3, "block 0")), (sim::Bytes{0xA1, 0xB2, 0xC3}));
-    EXPECT_EQ(ToBytes(ReadFlash(0x0801FF00, 256, "the last page's end")), sim::Bytes(256, 0xFF));
+    EXPECT_EQ(ToBytes(ReadFlash(Session().link(), 0x08000000, 3, "block 0")), (sim::Bytes{0xA1, 0xB2, 0xC3}));
+    EXPECT_EQ(ToBytes(ReadFlash(Session().link(), 0x0801FF00, 256, "the last page's end")), sim::Bytes(256, 0xFF));
     EXPECT_EQ(Timeline(), "11 EE 08 00 00 00 08 02 FD 11 EE 08 01 FF 00 F6 FF 00");
     EXPECT_TRUE(captured.isEmpty());
     EXPECT_EQ(boot->Count(Step::ReadCount), 2);

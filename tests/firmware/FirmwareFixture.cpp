@@ -28,9 +28,9 @@ void FirmwareFixture::TearDown() {
 }
 
 void FirmwareFixture::OpenBootloader(const QString& serial) {
-    ASSERT_EQ(PedalLink::Instance().Open(serial), ftd::FT_OK);
+    ASSERT_EQ(Session().link().Open(serial), ftd::FT_OK);
     FirmwareUpgradeMode = true;
-    ASSERT_EQ(SynchroniseWithBootloader().received, QStringLiteral("79"));
+    ASSERT_EQ(SynchroniseWithBootloader(Session().link()).received, QStringLiteral("79"));
 }
 
 void FirmwareFixture::StartInBootloader() {

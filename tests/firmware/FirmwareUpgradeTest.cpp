@@ -499,7 +499,9 @@ TEST_F(Upgrade, ClosingTheDeviceEndsAWaitAsAFailure) {
     // No answer would come for a long time; closing the device must end the wait.
     BootloaderReplyTimeoutMs = 60000;
     boot->Script(Step::WriteAddress, 3, {Answer::Silent});
-    boot->OnStep(Step::WriteAddress, 3, [] { QTimer::singleShot(0, [] { CloseFTDevice(); }); });
+    boot->OnStep(Step::WriteAddress, 3, [this] {
+        QTimer::singleShot(0, [this] { CloseFTDevice(Session().link().Handle()); });
+    });
     ClickUpgrade();
     // One message: the link closed itself and says why.
     EXPECT_EQ(dialogs->messages,
@@ -516,7 +518,9 @@ TEST_F(Upgrade, QuittingDuringAWaitEndsTheUpgradeQuietly) {
     Choose("Firmware_4");
     BootloaderReplyTimeoutMs = 60000;
     boot->Script(Step::WriteData, 2, {Answer::Silent});
-    boot->OnStep(Step::WriteData, 2, [] { QTimer::singleShot(0, [] { CancelPedalWaits(); }); });
+    boot->OnStep(Step::WriteData, 2, [this] {
+        QTimer::singleShot(0, [this] { CancelPedalWaits(Session().link()); });
+    });
     ClickUpgrade();
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(boot->Writes().size(), boot->WritesAtLastStep());

@@ -55,7 +55,7 @@
 #include "platform/Resources.h"
 #include "tests/firmware/FirmwareFixture.h"
 #include "tests/support/RandomRun.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 #include "ui/FirmwareUpgradeWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
@@ -85,11 +85,13 @@ struct Write {
 // its bootloader when it arrived.
 class WatchingDriver : public sim::VirtualPedalDriver {
 public:
+    PedalSession* session = nullptr;
     ftd::FT_STATUS Write(ftd::FT_HANDLE handle, const void* buffer, std::uint32_t toWrite,
                          std::uint32_t& bytesWritten) override {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         writes.push_back({sim::Bytes(bytes, bytes + toWrite),
-                          AttachedCount() > 0 && Pedal().InBootloader(), FirmwareUpgradeRunning});
+                          AttachedCount() > 0 && Pedal().InBootloader(),
+                          session && session->IsUpgrading()});
         return sim::VirtualPedalDriver::Write(handle, buffer, toWrite, bytesWritten);
     }
     std::vector<::Write> writes;
@@ -111,6 +113,7 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         watch_ = UseDriver<WatchingDriver>();
+        watch_->session = &Session();
         PedalLink::TimeoutCapMs() = kWaitMs;
         savedReply_ = BootloaderReplyTimeoutMs;
         savedErase_ = BootloaderEraseTimeoutMs;
@@ -118,9 +121,9 @@ protected:
         savedResync_ = BootloaderResyncWaitMs;
         BootloaderResyncWaitMs = 5;
         // The seeds may share one process: each starts where the editor does.
-        DeviceConnected = BootloaderConnected = FirmwareUpgradeMode = BootloaderMidCommand = false;
+        FirmwareUpgradeMode = BootloaderMidCommand = false;
         FirmwareResourceName.clear();
-        EditHistory::Instance().Clear();
+        Session().history().Clear();
     }
     void TearDown() override {
         PedalLink::TimeoutCapMs() = 0;
@@ -134,7 +137,7 @@ protected:
     bool Chance(int percent) { return run_.Chance(percent); }
 
     sim::VirtualPedal& Pedal() { return driver->Pedal(); }
-    bool Open() { return PedalLink::Instance().IsOpen(); }
+    bool Open() { return Session().link().IsOpen(); }
     SettingsWindow* Settings() {
         SettingsWindow* w = settingsWindow.built();
         return w && w->isVisible() ? w : nullptr;
@@ -253,7 +256,7 @@ protected:
         // An unplug leaves the link open until the editor next calls the
         // driver, so the pedal's cable counts on its own.
         step.cleanAttempt = !step.faultArmed && w->firmwareImageList->currentIndex() >= 0 &&
-                            FirmwareUpgradeMode && BootloaderConnected && Open() && synced_ &&
+                            FirmwareUpgradeMode && Session().link().InBootloader() && Open() && synced_ &&
                             driver->AttachedCount() > 0 && Pedal().InBootloader();
         QTest::mouseClick(w->upgradeButton, Qt::LeftButton);
     }
@@ -264,14 +267,14 @@ protected:
         switch (Pick(4)) {
             case 0:
                 step.what = "Request";
-                step.requestClicked = Usable(mainWindow->requestButton) && PedalTakesSettings();
+                step.requestClicked = Usable(mainWindow->requestButton) && Session().TakesSettings();
                 if (!Usable(mainWindow->requestButton)) step.what += " (disabled)";
                 QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
                 break;
             case 1:
                 step.what = "undo";
-                if (EditHistory::Instance().UndoAction()->isEnabled())
-                    EditHistory::Instance().UndoAction()->trigger();
+                if (UndoAction()->isEnabled())
+                    UndoAction()->trigger();
                 else
                     step.what += " (disabled)";
                 break;
@@ -374,8 +377,8 @@ protected:
     void CheckControls() {
         MainWindow& m = *mainWindow;
         const bool open = Open();
-        if (FirmwareUpgradeRunning) Violation("an upgrade still runs after its step");
-        if (PedalLink::Instance().IsBusy()) Violation("the link is still busy after the step");
+        if (Session().IsUpgrading()) Violation("an upgrade still runs after its step");
+        if (Session().link().IsBusy()) Violation("the link is still busy after the step");
         if (m.disconnectAction->isEnabled() != open || m.connectAction->isEnabled() == open ||
             m.scanAction->isEnabled() == open)
             Violation(std::string("Connect/Disconnect do not follow the link, which is ") +
@@ -386,14 +389,14 @@ protected:
             Violation("the Upgrade Mode check mark differs from the mode");
         if (!open && (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload enabled without a connection");
-        if (open && BootloaderConnected &&
+        if (open && Session().link().InBootloader() &&
             (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload enabled while connected to the bootloader");
-        if (open && Pedal().InBootloader() && PedalTakesSettings())
+        if (open && Pedal().InBootloader() && Session().TakesSettings())
             Violation("the editor sends settings to a pedal in its bootloader");
         if (open && Pedal().InBootloader() && m.requestButton->isEnabled())
             Violation("Request enabled while the pedal is in its bootloader");
-        const bool takes = PedalTakesSettings();
+        const bool takes = Session().TakesSettings();
         if (SettingsWindow* w = settingsWindow.built())
             for (QWidget* c : std::initializer_list<QWidget*>{
                      w->inputLevelDial, w->waveClipDial, w->dominantNotesCutCheck,
@@ -401,8 +404,8 @@ protected:
                 if (c->isEnabled() != takes)
                     Violation(c->objectName().toStdString() + (takes ? " off" : " on") +
                               " while the pedal " + (takes ? "takes" : "takes no") + " settings");
-        if (!takes && (EditHistory::Instance().UndoAction()->isEnabled() ||
-                       EditHistory::Instance().RedoAction()->isEnabled()))
+        if (!takes && (UndoAction()->isEnabled() ||
+                       RedoAction()->isEnabled()))
             Violation("Undo or Redo on while the pedal takes no settings");
         if (FirmwareUpgradeWindow* w = firmwareUpgradeWindow.built()) {
             if (w->doNotUnplugLabel->isVisibleTo(w))
@@ -480,7 +483,7 @@ protected:
         }
         if (dialogs->messages.mid(boxesFrom).contains(kSynchronised))
             synced_ = true;
-        else if (!Open() || !BootloaderConnected)
+        else if (!Open() || !Session().link().InBootloader())
             synced_ = false;
         run_.Took(stepNumber_, step.what, dialogs->messages.mid(boxesFrom), NewConsoleLines());
         Check(step, writesFrom, boxesFrom, logFrom, writesFrom);
@@ -497,7 +500,7 @@ protected:
             if (!FirmwareUpgradeMode) mainWindow->upgradeModeAction->trigger();
             return step;
         });
-        if (!Open() || !BootloaderConnected || !synced_)
+        if (!Open() || !Session().link().InBootloader() || !synced_)
             OneStep([this] {
                 Step step{"retry: Disconnect, Connect"};
                 if (mainWindow->disconnectAction->isEnabled())
@@ -508,7 +511,7 @@ protected:
                 }
                 mainWindow->scanAction->trigger();
                 mainWindow->connectAction->trigger();
-                if (!BootloaderConnected)
+                if (!Session().link().InBootloader())
                     Violation("the retry's Connect did not reach the bootloader");
                 return step;
             });

@@ -388,7 +388,7 @@ TEST_F(PtyBootloader, UpgradeThroughTheSerialPortBackend) {
     // A standard flasher reads the image back from the bootloader.
     const QString flasher = QStringLiteral("/usr/bin/stm32flash");
     if (!QFile::exists(flasher)) GTEST_SKIP() << "stm32flash is not installed; read-back skipped";
-    ASSERT_EQ(CloseFTDevice(), ftd::FT_OK);
+    ASSERT_EQ(CloseFTDevice(Session().link().Handle()), ftd::FT_OK);
     QTemporaryDir folder;
     const QString back = folder.filePath(QStringLiteral("back.bin"));
     QProcess reader;

@@ -31,29 +31,10 @@ TEST(FTErrorText, EveryStatusHasItsText) {
         EXPECT_EQ(FTErrorText("FT_Write", status), QString::fromLatin1(text)) << status;
 }
 
-TEST_F(Wrapper, WriteWithNoDeviceOpenIsReportedAndWritesNothing) {
-    EXPECT_EQ(WriteFTDevice(3), 0u);
-    ASSERT_EQ(dialogs->messages.size(), 1);
-    EXPECT_EQ(dialogs->messages[0], "FT_Write - Invalid handle...");
-}
-
-TEST_F(Wrapper, ReadsOverwriteOnlyTheStartOfTheBuffer) {
-    sim::VirtualPedal& pedal = AddPedal("QM1");
-    ASSERT_EQ(Open_USB_Device_By_Serial_Number("QM1"), ftd::FT_OK);
-    EXPECT_EQ(ReadFTDevice(), 0u);  // nothing waiting: returns at once
-
-    pedal.Send({10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
-    EXPECT_EQ(ReadFTDevice(), 10u);
-    pedal.Send({1, 2, 3});
-    EXPECT_EQ(ReadFTDevice(), 3u);
-    const std::vector<std::uint8_t> start(InBuffer.begin(), InBuffer.begin() + 10);
-    EXPECT_EQ(start, (std::vector<std::uint8_t>{1, 2, 3, 13, 14, 15, 16, 17, 18, 19}));
-    EXPECT_TRUE(dialogs->messages.isEmpty());
-}
-
 TEST_F(Wrapper, LongSerialNumbersReachTheDriverWhole) {
     const QString serial(300, QLatin1Char('S'));
-    EXPECT_NE(Open_USB_Device_By_Serial_Number(serial), ftd::FT_OK);
+    ftd::FT_HANDLE handle = 0;
+    EXPECT_NE(Open_USB_Device_By_Serial_Number(serial, handle), ftd::FT_OK);
     EXPECT_EQ(driver->LastOpenedSerial(), std::string(300, 'S'));
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_EQ(dialogs->messages[0], "Open_USB_Device_By_Serial_Number - Device not found...");
@@ -67,7 +48,9 @@ TEST_F(Wrapper, LongListedSerialNumbersComeBackWholeAndOpen) {
     ASSERT_EQ(GetFTDeviceCount(), ftd::FT_OK);
     ASSERT_EQ(GetFTDeviceSerialNo(0), ftd::FT_OK);
     EXPECT_EQ(DeviceListText, QByteArray::fromStdString(path));
-    EXPECT_EQ(Open_USB_Device_By_Serial_Number(QString::fromLocal8Bit(DeviceListText)), ftd::FT_OK);
+    ftd::FT_HANDLE handle = 0;
+    EXPECT_EQ(Open_USB_Device_By_Serial_Number(QString::fromLocal8Bit(DeviceListText), handle),
+              ftd::FT_OK);
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 

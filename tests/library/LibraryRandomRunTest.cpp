@@ -91,11 +91,12 @@ struct Write {
 
 class WatchingDriver : public sim::VirtualPedalDriver {
 public:
+    PedalSession* session = nullptr;
     ftd::FT_STATUS Write(ftd::FT_HANDLE handle, const void* buffer, std::uint32_t toWrite,
                          std::uint32_t& bytesWritten) override {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-        ::Write w{sim::Bytes(bytes, bytes + toWrite), ftd::FT_OK, PedalLink::Instance().IsOpen(),
-                  DeviceConnected, AttachedCount() > 0 && Pedal().InBootloader()};
+        ::Write w{sim::Bytes(bytes, bytes + toWrite), ftd::FT_OK, session && session->link().IsOpen(),
+                  session && session->IsConnected(), AttachedCount() > 0 && Pedal().InBootloader()};
         // Only an algorithm image is this long.
         if (refuseImage && toWrite > 64) {
             refuseImage = false;
@@ -130,9 +131,10 @@ protected:
     void SetUp() override {
         StoredSettingsFixture::SetUp();
         watch_ = UseDriver<WatchingDriver>();
+        watch_->session = &Session();
         PedalLink::TimeoutCapMs() = kTimeoutCapMs;
         // The seeds may share one process: each starts where the editor does.
-        DeviceConnected = BootloaderConnected = FirmwareUpgradeMode = false;
+        FirmwareUpgradeMode = false;
         SelectedAlgorithmName.clear();
         NoteCutCount = 0;
         platform::RegisterResource(QStringLiteral("OCTAVE"), QByteArray(kAlgorithms[0]) + "\r\n" +
@@ -156,7 +158,7 @@ protected:
 
     int Pick(int n) { return run_.Pick(n); }
     bool Chance(int percent) { return run_.Chance(percent); }
-    bool Open() { return PedalLink::Instance().IsOpen(); }
+    bool Open() { return Session().link().IsOpen(); }
     bool Unplugged() { return driver->AttachedCount() == 0; }
 
     static QByteArray ImageOf(const QString& algorithm) {
@@ -617,7 +619,7 @@ protected:
         }
         // Told to, the player soon switches the pedal off and on and
         // connects again (Connect does the switching).
-        if (Open() && PedalLink::Instance().AwaitsImage() && Chance(25)) {
+        if (Open() && Session().link().AwaitsImage() && Chance(25)) {
             step.what = "Disconnect";
             mainWindow->disconnectAction->trigger();
             step.what += ", ";
@@ -711,7 +713,7 @@ protected:
     void CheckControls() {
         MainWindow& m = *mainWindow;
         const bool open = Open();
-        if (PedalLink::Instance().IsBusy()) Violation("the link is still busy after the step");
+        if (Session().link().IsBusy()) Violation("the link is still busy after the step");
         if (m.disconnectAction->isEnabled() != open || m.connectAction->isEnabled() == open ||
             m.scanAction->isEnabled() == open)
             Violation(std::string("Connect/Disconnect do not follow the link, which is ") +
@@ -721,16 +723,16 @@ protected:
               m.saveParametersButton, m.setFootswitchModeButton, m.setTuningButton})
             if (!open && b->isEnabled())
                 Violation(b->objectName().toStdString() + " enabled without a connection");
-        const bool awaitsImage = PedalLink::Instance().AwaitsImage();
-        if (open && !BootloaderConnected && !awaitsImage &&
+        const bool awaitsImage = Session().link().AwaitsImage();
+        if (open && !Session().link().InBootloader() && !awaitsImage &&
             (!m.requestButton->isEnabled() || !m.uploadButton->isEnabled()))
             Violation("Request or Upload off while connected to the running pedal");
         if (open && awaitsImage && (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload on while the pedal awaits an image");
-        if (open && BootloaderConnected &&
+        if (open && Session().link().InBootloader() &&
             (m.requestButton->isEnabled() || m.uploadButton->isEnabled()))
             Violation("Request or Upload on while connected to the bootloader");
-        const bool takes = PedalTakesSettings();
+        const bool takes = Session().TakesSettings();
         if (m.loadPresetAction->isEnabled() != takes || m.restorePedalAction->isEnabled() != takes)
             Violation(std::string("Load Preset or Restore ") + (takes ? "off" : "on") +
                       " while the pedal " + (takes ? "takes" : "takes no") + " settings");
@@ -841,7 +843,7 @@ protected:
                 const auto values = PresetValuesFromFile(now);
                 PresetValues expected{};
                 for (std::size_t k = 0; k < PresetFieldCount; ++k)
-                    expected[k] = Model().Value(static_cast<int>(k));
+                    expected[k] = Session().model().Value(static_cast<int>(k));
                 if (!values || *values != expected)
                     Violation("a preset said saved does not hold the model's values");
             }
@@ -882,7 +884,7 @@ protected:
                       ", the editor works with '" + SelectedAlgorithmName.toStdString() + "'");
         // Logged only from a whole answer.
         if (!step.request || console.filter("Firmware Version: ").isEmpty()) return;
-        const auto& id = Model().identity();
+        const auto& id = Session().model().identity();
         if (!id || id->firmwareVersion != Pedal().FirmwareVersion() ||
             id->algorithmVersion != Pedal().AlgorithmVersion() ||
             id->effectNumber != Pedal().EffectNumber())
@@ -923,7 +925,7 @@ protected:
             const QStringList boxes = dialogs->messages.mid(boxesFrom);
             const QStringList console = NewConsoleLines();
             run_.Took(stepNumber_, step.what, boxes, console);
-            if (Open() && Pedal().UploadInProgress() && !PedalLink::Instance().AwaitsImage())
+            if (Open() && Pedal().UploadInProgress() && !Session().link().AwaitsImage())
                 Violation("the pedal waits for an algorithm image the link does not know of");
 
             CheckWrites(writesFrom);

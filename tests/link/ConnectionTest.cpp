@@ -39,7 +39,6 @@ protected:
     // The link's start-up state, also when the cases share one process.
     void SetUp() override {
         EditorFixture::SetUp();
-        DeviceConnected = false;
         ReadBackActive = false;
         ReplyValues.clear();
         DeviceSerialNumber.clear();
@@ -199,7 +198,7 @@ TEST_F(Link, ConnectDisconnectConnectFollowsTheStateTable) {
     Connect();
     EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 connected");
     EXPECT_EQ(EnabledControls(), kConnectedState);
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
     EXPECT_TRUE(driver->IsOpen());
     EXPECT_EQ(driver->BaudRate(), 115200u);
     EXPECT_EQ(driver->WordLength(), 8);
@@ -215,14 +214,14 @@ TEST_F(Link, ConnectDisconnectConnectFollowsTheStateTable) {
     Disconnect();
     EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 ");
     EXPECT_EQ(EnabledControls(), kDisconnectedState);
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
     EXPECT_FALSE(driver->IsOpen());
 
     Connect();
     EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3  connected");
     EXPECT_TRUE(DeviceLabelShowsItsState());
     EXPECT_EQ(EnabledControls(), kConnectedState);
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 
@@ -235,7 +234,7 @@ TEST_F(Link, FailedCloseKeepsTheConnectedState) {
     EXPECT_EQ(dialogs->messages, QStringList{"FT_Close - General IO error..."});
     EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 connected");
     EXPECT_EQ(EnabledControls(), kConnectedState);
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
 }
 
 struct ConnectFailure {
@@ -261,7 +260,7 @@ TEST_P(ConnectFails, LeavesEveryControlAsItWas) {
     EXPECT_EQ(dialogs->messages, QStringList{c.box});
     EXPECT_EQ(mainWindow->deviceLabel->text(), label);
     EXPECT_EQ(EnabledControls(), kStartState);
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
     EXPECT_EQ(console->Texts(), QStringList{QStringLiteral("serial number: ") +
                                             QString::fromStdString(c.openedSerial)});
 }
@@ -306,7 +305,7 @@ TEST_P(BootloaderSync, ReportsTheAnswerAndSetsTheControls) {
     Connect();
     EXPECT_EQ(dialogs->messages, c.boxes);
     EXPECT_EQ(EnabledControls(), c.state);
-    EXPECT_EQ(DeviceConnected, c.connected);
+    EXPECT_EQ(Session().IsConnected(), c.connected);
     ASSERT_FALSE(console->lines.empty());
     EXPECT_EQ(console->lines.back().text, c.received);
     EXPECT_EQ(console->lines.back().scroll, platform::Scroll::None);
@@ -368,7 +367,7 @@ TEST_F(Link, ToolsSendNothingToThePedalsBootloader) {
     Start();
     FirmwareUpgradeMode = true;
     Connect();
-    ASSERT_TRUE(BootloaderConnected);
+    ASSERT_TRUE(Session().link().InBootloader());
     dialogs->messages.clear();
 
     const std::pair<const char*, std::function<void()>> tools[] = {
@@ -410,7 +409,7 @@ TEST_F(Link, DisconnectDuringTheBootloaderWaitLeavesTheLinkDisconnected) {
     EXPECT_EQ(dialogs->messages, (QStringList{"Connection to bootloader failed"}));
     EXPECT_EQ(mainWindow->deviceLabel->text(), "Quendle MK3 ");
     EXPECT_EQ(EnabledControls(), kDisconnectedState);
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
 }
 
 // The pedal sits in its bootloader and Connect is made without Upgrade Mode:
@@ -456,12 +455,12 @@ TEST_P(LeftInBootloader, IsFoundAndSentNothingForTheEffect) {
         EXPECT_TRUE(dialogs->messages[0].contains("switch the pedal off and on"));
         EXPECT_TRUE(dialogs->messages[0].contains("Upgrade Mode"));
         EXPECT_EQ(EnabledControls(), c.state);
-        EXPECT_FALSE(PedalTakesSettings());
+        EXPECT_FALSE(Session().TakesSettings());
         EXPECT_TRUE(pedal.InBootloader());
         EXPECT_EQ(pedal.UploadCount(), 0u);
     } else {
         EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join("|").toStdString();
-        EXPECT_TRUE(PedalTakesSettings());
+        EXPECT_TRUE(Session().TakesSettings());
         EXPECT_FALSE(pedal.InBootloader());
     }
 }
@@ -471,7 +470,7 @@ void ReachBootloaderThenDisconnect(sim::VirtualPedal& pedal, sim::VirtualPedalDr
     pedal.EnterBootloader();
     FirmwareUpgradeMode = true;
     mainWindow->connectAction->trigger();
-    ASSERT_TRUE(BootloaderConnected);
+    ASSERT_TRUE(mainWindow->session().link().InBootloader());
     mainWindow->disconnectAction->trigger();
 }
 
@@ -722,7 +721,7 @@ TEST_P(WaitEndsOn, RequestStopsAndTheEditorIsDisconnected) {
     EXPECT_TRUE(IdentityLines().isEmpty());
     EXPECT_FALSE(ReadBackActive);
     EXPECT_EQ(EnabledControls(), kDisconnectedState);
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
     EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
 }
 
@@ -791,7 +790,7 @@ TEST_P(QuitDuringWait, EndsTheProgramCleanly) {
     // Only if the wait ignored the close: end it so the test can report.
     QTimer::singleShot(10000, mainWindow, [&] {
         stuck = true;
-        CancelPedalWaits();
+        CancelPedalWaits(Session().link());
         QCoreApplication::exit(1);
     });
     EXPECT_EQ(QCoreApplication::exec(), 0);

@@ -245,7 +245,7 @@ protected:
         pedalSim.kill();
         pedalSim.waitForFinished(5000);
         // The editor's link is gone with it, whether or not it noticed yet.
-        unreported_ = unreported_ || PedalLink::Instance().IsOpen();
+        unreported_ = unreported_ || Session().link().IsOpen();
     }
 
     // One command to the pedal program, its answer line.
@@ -319,7 +319,7 @@ protected:
         SettingsWindow* w = settingsWindow.built();
         return w && w->isVisible() ? w : nullptr;
     }
-    bool Connected() { return DeviceConnected && PedalLink::Instance().IsOpen(); }
+    bool Connected() { return Session().IsConnected() && Session().link().IsOpen(); }
 
     void OpenSettingsWindow() {
         QListWidget* list = mainWindow->algorithmList;
@@ -530,20 +530,20 @@ protected:
 
     std::vector<std::uint32_t> ModelValues() {
         std::vector<std::uint32_t> v;
-        for (int s = 0; s < ParameterSlotCount; ++s) v.push_back(Model().Value(s));
+        for (int s = 0; s < ParameterSlotCount; ++s) v.push_back(Session().model().Value(s));
         return v;
     }
     std::array<int, AssignableControlCount> ModelEntries() {
         std::array<int, AssignableControlCount> e{};
-        for (int c = 0; c < AssignableControlCount; ++c) e[c] = Model().AssignmentEntry(c);
+        for (int c = 0; c < AssignableControlCount; ++c) e[c] = Session().model().AssignmentEntry(c);
         return e;
     }
 
     void ExpectValues(const PedalState& pedal, const std::set<int>& which, const char* when) {
         for (int s : which)
-            if (Model().Value(s) != pedal.values[static_cast<std::size_t>(s)])
+            if (Session().model().Value(s) != pedal.values[static_cast<std::size_t>(s)])
                 Violation(std::string(when) + ": slot " + std::to_string(s) + " shows " +
-                          Hex(Model().Value(s)) + ", the pedal has " +
+                          Hex(Session().model().Value(s)) + ", the pedal has " +
                           Hex(pedal.values[static_cast<std::size_t>(s)]));
     }
 
@@ -604,14 +604,14 @@ protected:
         if (reports > 0 && !unreported_) Violation("an unplug was reported that did not happen");
         if (reports > 0) {
             unreported_ = false;
-            if (DeviceConnected || PedalLink::Instance().IsOpen() ||
+            if (Session().IsConnected() || Session().link().IsOpen() ||
                 mainWindow->requestButton->isEnabled() || !mainWindow->connectAction->isEnabled() ||
                 mainWindow->deviceLabel->text().contains("connected"))
                 Violation("after the unplug was reported the windows still show a connection");
         }
         const bool disconnected =
             step.disconnectClicked || (during_.Ran() && during_.What() == "Disconnect");
-        if (unreported_ && !PedalLink::Instance().IsOpen()) {
+        if (unreported_ && !Session().link().IsOpen()) {
             if (!disconnected) Violation("the unplug closed the link without saying so");
             unreported_ = false;
         }
@@ -630,7 +630,7 @@ protected:
             Violation("Connect to a running pedal failed: " + boxes.join('|').toStdString());
 
         std::optional<PedalState> pedal;
-        const bool idle = connected && !PedalLink::Instance().IsBusy();
+        const bool idle = connected && !Session().link().IsBusy();
         // Not while the editor still holds the terminal of a pedal program
         // killed before: it has not noticed, and this pedal is not its own.
         if (idle && PedalRunning() && !unreported_) pedal = AskPedal();
@@ -644,9 +644,9 @@ protected:
                 std::set<int> all;
                 for (int s = 0; s < ParameterSlotCount; ++s) all.insert(s);
                 ExpectValues(*pedal, all, "after a whole Request");
-                if (Model().FootswitchCode() != pedal->footswitch)
+                if (Session().model().FootswitchCode() != pedal->footswitch)
                     Violation("after a whole Request the footswitch code differs from the pedal's");
-                if (Model().Tuning() != pedal->tuning)
+                if (Session().model().Tuning() != pedal->tuning)
                     Violation("after a whole Request the tuning differs from the pedal's");
                 if (AssignmentBytesFor(ModelEntries()) != pedal->assignments)
                     Violation("after a whole Request the assignments differ from the pedal's");
@@ -671,12 +671,12 @@ protected:
                          "after Save Parameters");
         if (assigned && AssignmentBytesFor(ModelEntries()) != pedal->assignments)
             Violation("the pedal's assignments differ from the window's after Assign");
-        if (assigned && Model().AssignmentEntry(CtrlIII) != 0 && Model().Tuning() != NoTuning)
-            tracked_.erase(Model().AssignmentEntry(CtrlIII) == 1 ? SlotDominantNoteCut
+        if (assigned && Session().model().AssignmentEntry(CtrlIII) != 0 && Session().model().Tuning() != NoTuning)
+            tracked_.erase(Session().model().AssignmentEntry(CtrlIII) == 1 ? SlotDominantNoteCut
                                                                  : SlotHighNotesCut);
-        if (footswitch && pedal->footswitch != Model().FootswitchCode())
+        if (footswitch && pedal->footswitch != Session().model().FootswitchCode())
             Violation("the pedal's footswitch code differs from the window's after sending it");
-        if (tuning && pedal->tuning != Model().Tuning())
+        if (tuning && pedal->tuning != Session().model().Tuning())
             Violation("the pedal's tuning differs from the window's after sending it");
         ExpectValues(*pedal, tracked_, "connected and idle");
     }
@@ -693,7 +693,7 @@ protected:
         platform::InstallClock(std::make_unique<SleepingClock>());
         StartEditor();
         // A new connection starts with nothing known to match the pedal.
-        QObject::connect(&PedalLink::Instance(), &PedalLink::opened, mainWindow,
+        QObject::connect(&Session().link(), &PedalLink::opened, mainWindow,
                          [this] { tracked_.clear(); });
 
         Watchdog watchdog;

@@ -41,7 +41,7 @@
 #include "effects/PedalModel.h"
 #include "tests/link/LinkSupport.h"
 #include "tests/link/PedalSimFixture.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
 
@@ -118,7 +118,7 @@ TEST_P(PtyRoundTrip, ConnectRequestDisconnectOverThePseudoTerminal) {
     mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{});
     EXPECT_EQ(mainWindow->deviceLabel->text(), listed + " connected");
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
     EXPECT_TRUE(mainWindow->requestButton->isEnabled());
 
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
@@ -134,7 +134,7 @@ TEST_P(PtyRoundTrip, ConnectRequestDisconnectOverThePseudoTerminal) {
     mainWindow->disconnectAction->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{});
     EXPECT_EQ(mainWindow->deviceLabel->text(), listed + " ");
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
     EXPECT_FALSE(mainWindow->requestButton->isEnabled());
 
     // The pedal got exactly the request, in one piece.
@@ -161,7 +161,7 @@ TEST_F(PtyFaults, SilenceThenUnplugOverThePseudoTerminal) {
     ASSERT_FALSE(path.isEmpty());
     PedalLink::TimeoutCapMs() = 300;
     mainWindow->connectAction->trigger();
-    ASSERT_TRUE(DeviceConnected);
+    ASSERT_TRUE(Session().IsConnected());
 
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{"The pedal did not answer."});
@@ -175,7 +175,7 @@ TEST_F(PtyFaults, SilenceThenUnplugOverThePseudoTerminal) {
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join('|').toStdString();
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal was disconnected ("));
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
     EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
     EXPECT_FALSE(mainWindow->requestButton->isEnabled());
     EXPECT_TRUE(mainWindow->connectAction->isEnabled());
@@ -194,7 +194,7 @@ TEST_F(PtyFaults, APortHeldByAnotherProgramSaysWhyInTheConsole) {
     mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages,
               QStringList{"Open_USB_Device_By_Serial_Number - Device not opened..."});
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
     EXPECT_FALSE(mainWindow->requestButton->isEnabled());
     const QStringList reasons = console.Texts().filter("cannot open " + path + ": ");
     ASSERT_EQ(reasons.size(), 1) << console.Texts().join('|').toStdString();
@@ -204,7 +204,7 @@ TEST_F(PtyFaults, APortHeldByAnotherProgramSaysWhyInTheConsole) {
     dialogs->messages.clear();
     mainWindow->connectAction->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{});
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{});
     EXPECT_EQ(ReplyValues.size(), 81u);
@@ -218,15 +218,15 @@ TEST_F(PtyFaults, AnUnplugBetweenExchangesIsShownAtOnce) {
     mainWindow->connectAction->trigger();
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages, QStringList{});
-    ASSERT_TRUE(DeviceConnected);
+    ASSERT_TRUE(Session().IsConnected());
 
     pedalSim.kill();
     ASSERT_TRUE(pedalSim.waitForFinished(5000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !DeviceConnected; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Session().IsConnected(); }, 5000));
     QTest::qWait(200);
     ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join('|').toStdString();
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal was disconnected ("));
-    EXPECT_FALSE(PedalLink::Instance().IsOpen());
+    EXPECT_FALSE(Session().link().IsOpen());
     EXPECT_FALSE(mainWindow->deviceLabel->text().contains("connected"));
     EXPECT_FALSE(mainWindow->requestButton->isEnabled());
     EXPECT_TRUE(mainWindow->connectAction->isEnabled());
@@ -241,14 +241,14 @@ TEST_F(PtyFaults, BytesBetweenExchangesKeepNoCoreBusy) {
     StartOnPort(terminal.path);
     mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{});
-    ASSERT_TRUE(DeviceConnected);
+    ASSERT_TRUE(Session().IsConnected());
 
     ASSERT_EQ(write(terminal.master, "12\r\n", 4), 4);
     const double before = ProcessCpuMs();
     QTest::qWait(1000);
     EXPECT_LT(ProcessCpuMs() - before, 500.0);
-    EXPECT_TRUE(DeviceConnected);
-    EXPECT_TRUE(PedalLink::Instance().IsOpen());
+    EXPECT_TRUE(Session().IsConnected());
+    EXPECT_TRUE(Session().link().IsOpen());
     EXPECT_EQ(dialogs->messages, QStringList{});
 }
 
@@ -406,19 +406,19 @@ TEST_F(PtyFaults, PresetUndoBackupAndRestoreOverThePseudoTerminal) {
     mainWindow->onAlgorithmActivated();
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages, QStringList{});
-    const std::uint32_t original = Model().Value(SlotInputLevel);
+    const std::uint32_t original = Session().model().Value(SlotInputLevel);
 
     const QString backup = documents.filePath("VORKEL/Quendle MK3/pty.json");
     dialogs->fileNames.push_back(backup);
     mainWindow->backUpPedalAction->trigger();
     settingsWindow->inputLevelDial->setAngle(100);
-    const std::uint32_t turned = Model().Value(SlotInputLevel);
+    const std::uint32_t turned = Session().model().Value(SlotInputLevel);
     ASSERT_NE(turned, original);
     const QString preset = documents.filePath("VORKEL/Quendle MK3/Preset/pty.txt");
     dialogs->fileNames.push_back(preset);
     mainWindow->savePresetAction->trigger();
-    EditHistory::Instance().UndoAction()->trigger();
-    EXPECT_EQ(Model().Value(SlotInputLevel), original);
+    UndoAction()->trigger();
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), original);
     dialogs->fileNames.push_back(preset);
     mainWindow->loadPresetAction->trigger();
 
@@ -426,12 +426,12 @@ TEST_F(PtyFaults, PresetUndoBackupAndRestoreOverThePseudoTerminal) {
     // transmit side, so it comes a moment later, as a player's click would.)
     QTest::qWait(100);
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
-    EXPECT_EQ(Model().Value(SlotInputLevel), turned);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), turned);
     dialogs->messages.clear();
     dialogs->fileNames.push_back(backup);
     mainWindow->restorePedalAction->trigger();
     EXPECT_EQ(dialogs->messages, QStringList{"The pedal now holds the settings of \"pty.json\"."});
-    EXPECT_EQ(Model().Value(SlotInputLevel), original);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), original);
 }
 
 }  // namespace

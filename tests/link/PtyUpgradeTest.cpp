@@ -234,8 +234,8 @@ protected:
         EXPECT_TRUE(dialogs->messages[0].startsWith(QStringLiteral("The pedal was disconnected (")))
             << dialogs->messages[0].toStdString();
         ExpectStopped();
-        EXPECT_FALSE(PedalLink::Instance().IsOpen());
-        EXPECT_FALSE(DeviceConnected);
+        EXPECT_FALSE(Session().link().IsOpen());
+        EXPECT_FALSE(Session().IsConnected());
         EXPECT_TRUE(mainWindow->connectAction->isEnabled());
         EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
         EXPECT_FALSE(mainWindow->requestButton->isEnabled());
@@ -343,11 +343,11 @@ TEST_F(PtyUpgrade, UnpluggedBeforeTheUpgradeIsSaidAtOnce) {
 
     watchdog_.Step("the unplug at idle");
     Unplug();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !DeviceConnected; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Session().IsConnected(); }, 5000));
     QTest::qWait(100);
     ASSERT_EQ(dialogs->messages.size(), 1) << dialogs->messages.join('|').toStdString();
     EXPECT_TRUE(dialogs->messages[0].startsWith(QStringLiteral("The pedal was disconnected (")));
-    EXPECT_FALSE(PedalLink::Instance().IsOpen());
+    EXPECT_FALSE(Session().link().IsOpen());
     EXPECT_TRUE(mainWindow->connectAction->isEnabled());
     EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
     EXPECT_TRUE(mainWindow->upgradeModeAction->isEnabled());
@@ -460,7 +460,7 @@ TEST_P(PtyUpgradeFault, StopsWithItsMessageAndTheRetryCompletes) {
     EXPECT_EQ(dialogs->messages,
               QStringList{QStringLiteral("Firmware upgrade stopped: ") + c.failure + kRetry});
     ExpectStopped();
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
     dialogs->messages.clear();
 
     watchdog_.Step("the retry");

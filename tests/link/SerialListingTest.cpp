@@ -176,13 +176,13 @@ TEST_P(LongPortPath, Connects) {
 
     mainWindow->connectAction->trigger();
     ASSERT_EQ(dialogs->messages, QStringList{});
-    EXPECT_TRUE(DeviceConnected);
+    EXPECT_TRUE(Session().IsConnected());
     EXPECT_EQ(mainWindow->deviceLabel->text(), listed + " connected");
     QTest::mouseClick(mainWindow->requestButton, Qt::LeftButton);
     EXPECT_EQ(dialogs->messages, QStringList{});
     EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 0C");
     mainWindow->disconnectAction->trigger();
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
 }
 
 // 64: the length of the /dev/serial/by-id paths users are told to use; 200:

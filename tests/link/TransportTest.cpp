@@ -231,7 +231,7 @@ struct DspWrite {
 
 TEST_F(Transport, ParameterWriteLogsThenSendsSevenBytes) {
     AddPedal("QM1");
-    ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QM1")), ftd::FT_OK);
+    ASSERT_EQ(Session().link().Open(QStringLiteral("QM1")), ftd::FT_OK);
     const DspWrite cases[] = {
         {0x00E8, 0x400000, "0100E800400000", "01 00 E8 00 40 00 00"},
         // Negative values go out in two's complement.
@@ -240,7 +240,7 @@ TEST_F(Transport, ParameterWriteLogsThenSendsSevenBytes) {
     for (const DspWrite& c : cases) {
         driver->Pedal().ClearMessages();
         ConsoleRecorder console;
-        PedalLink::Instance().WriteParameter(c.address, c.value);
+        Session().link().WriteParameter(c.address, c.value);
         EXPECT_EQ(console.Texts(), QStringList{QStringLiteral("write to DSP msg: ") + c.text});
         EXPECT_EQ(Sent(), std::vector<sim::Bytes>{HexBytes(c.bytes)});
     }

@@ -35,7 +35,7 @@ TEST_P(AssignMessage, CarriesTheListsAndGoesOutAfterTheQuestion) {
         settingsWindow->AssignmentList(control)->setCurrentIndex(
             c.indices[static_cast<std::size_t>(control)]);
     for (int control = 0; control < AssignableControlCount; ++control)
-        EXPECT_EQ(ControlAssigned[static_cast<std::size_t>(control)],
+        EXPECT_EQ(Session().model().IsControlAssigned(static_cast<std::size_t>(control)),
                   c.indices[static_cast<std::size_t>(control)] != 0)
             << control;
     NewConsoleLines();
@@ -52,8 +52,8 @@ TEST_P(AssignMessage, CarriesTheListsAndGoesOutAfterTheQuestion) {
                            "assign message: " + QString::fromLatin1(c.message).remove(' ')}));
     EXPECT_EQ(clock->sleepLog, std::vector<int>{100});
     EXPECT_TRUE(mainWindow->assignButton->isEnabled());
-    EXPECT_EQ(paramDominantNoteCut->value, c.dominantValue);
-    EXPECT_EQ(paramHighNotesCut->value, c.highValue);
+    EXPECT_EQ(Session().model().Value(SlotDominantNoteCut), c.dominantValue);
+    EXPECT_EQ(Session().model().Value(SlotHighNotesCut), c.highValue);
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
 
@@ -109,7 +109,7 @@ TEST_F(StoredSettingsFixture, TrackingFunctionOnAButtonNeedsATuning) {
         settingsWindow->AssignmentList(control)->setCurrentIndex(2);  // "High Notes Cut"
         EXPECT_EQ(dialogs->messages, QStringList{refusal});
         EXPECT_EQ(settingsWindow->AssignmentList(control)->currentIndex(), 0);
-        EXPECT_FALSE(ControlAssigned[static_cast<std::size_t>(control)]);
+        EXPECT_FALSE(Session().model().IsControlAssigned(static_cast<std::size_t>(control)));
     }
 
     // With a tuning the same choice stands.
@@ -117,7 +117,7 @@ TEST_F(StoredSettingsFixture, TrackingFunctionOnAButtonNeedsATuning) {
     dialogs->messages.clear();
     settingsWindow->controlIVAssignmentList->setCurrentIndex(2);
     EXPECT_TRUE(dialogs->messages.isEmpty());
-    EXPECT_TRUE(ControlAssigned[CtrlIV]);
+    EXPECT_TRUE(Session().model().IsControlAssigned(CtrlIV));
     EXPECT_TRUE(Pedal().Messages().empty());
 }
 
@@ -200,7 +200,7 @@ TEST_F(StoredSettingsFixture, AnUnknownAssignmentCodeIsShownLockedAndSentBackUnc
     EXPECT_TRUE(w.inputLevelDial->isLocked());
     EXPECT_TRUE(w.waveClipDial->isLocked());
     for (int control : {CtrlI, CtrlIII, RemoteFootswitch})
-        EXPECT_TRUE(ControlAssigned[static_cast<std::size_t>(control)]) << control;
+        EXPECT_TRUE(Session().model().IsControlAssigned(static_cast<std::size_t>(control))) << control;
 
     // Assign gives the pedal back what it has.
     pedal.ClearMessages();

@@ -13,7 +13,7 @@
 #include "effects/PedalModel.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "ui/ConsoleWindow.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST_F(PedalPicture, UnplugMidAnswerLeavesAConnectableEditor) {
     EXPECT_TRUE(mainWindow->scanAction->isEnabled());
     EXPECT_TRUE(mainWindow->connectAction->isEnabled());
     EXPECT_FALSE(mainWindow->disconnectAction->isEnabled());
-    EXPECT_FALSE(DeviceConnected);
+    EXPECT_FALSE(Session().IsConnected());
 
     // Plugged in again: Scan, Connect and Request work in the same run.
     driver->PlugIn(0);
@@ -310,7 +310,7 @@ TEST_P(DisconnectDuringAnExchange, LeavesNothingOfTheOldAnswerForTheNextConnecti
     }
     During(40, [] { mainWindow->disconnectAction->trigger(); });
     ClickRequest();
-    ASSERT_FALSE(DeviceConnected);
+    ASSERT_FALSE(Session().IsConnected());
     // What the player changes on the pedal itself before connecting again.
     GivePedalSettings(Pedal(), 0x00500000);
     Pedal().SetFootswitchMode(1);
@@ -321,7 +321,7 @@ TEST_P(DisconnectDuringAnExchange, LeavesNothingOfTheOldAnswerForTheNextConnecti
 
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join("|").toStdString();
     EXPECT_EQ(ModelValues(), PedalValues());
-    EXPECT_EQ(Model().FootswitchCode(), 1);
+    EXPECT_EQ(Session().model().FootswitchCode(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,8 +448,8 @@ TEST_F(PedalPicture, ADialTurnedDuringARequestGoesOutWhenTheAnswerIsIn) {
     const sim::Bytes last = sent.back();
     ASSERT_EQ(last.size(), 7u);
     EXPECT_EQ(last[0], 0x01);
-    EXPECT_EQ(Word(last, 3), Model().Value(SlotWaveClip));
-    EXPECT_EQ(Pedal().SlotValue(SlotWaveClip), Model().Value(SlotWaveClip));
+    EXPECT_EQ(Word(last, 3), Session().model().Value(SlotWaveClip));
+    EXPECT_EQ(Pedal().SlotValue(SlotWaveClip), Session().model().Value(SlotWaveClip));
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [&](const sim::Bytes& m) {
                                 return m.size() == 7 && m[2] == last[2] && m[1] == last[1];
@@ -469,7 +469,7 @@ TEST_F(PedalPicture, AKnobTurnThePedalDidNotTakeGoesBack) {
     EXPECT_EQ(dialogs->messages, QStringList{"FT_Write - Failed to write..."});
     EXPECT_EQ(ModelValues(), PedalValues());
     EXPECT_EQ(clip->angle(), angle);
-    EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction()->isEnabled());
     // The next turn goes out as usual.
     QTest::keyClick(clip, Qt::Key_Right);
     EXPECT_NE(clip->angle(), angle);
@@ -499,13 +499,13 @@ TEST_P(RequestOrder, GivesTheSameWindowAndTheSameAssignMessage) {
     // The assigned dial is locked to its button and stays where the pedal has it.
     EXPECT_EQ(settingsWindow->inputLevelDial->lockedText(), "CTRL I");
     const int angle = settingsWindow->inputLevelDial->angle();
-    const std::uint32_t value = Model().Value(SlotInputLevel);
+    const std::uint32_t value = Session().model().Value(SlotInputLevel);
     settingsWindow->inputLevelDial->setFocus();
     pedal.ClearMessages();
     QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Right);
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_EQ(settingsWindow->inputLevelDial->angle(), angle);
-    EXPECT_EQ(Model().Value(SlotInputLevel), value);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), value);
     EXPECT_TRUE(pedal.Messages().empty());
 
     QTest::mouseClick(mainWindow->assignButton, Qt::LeftButton);

@@ -51,7 +51,7 @@
 #include "library/PresetFile.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "tests/support/RandomRun.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ struct Picture {
 
     static Picture OfModel() {
         Picture p;
-        for (int s = 0; s < ParameterSlotCount; ++s) p.values.push_back(Model().Value(s));
-        for (int c = 0; c < AssignableControlCount; ++c) p.entries[c] = Model().AssignmentEntry(c);
-        p.footswitch = Model().FootswitchCode();
-        p.tuning = Model().Tuning();
+        for (int s = 0; s < ParameterSlotCount; ++s) p.values.push_back(mainWindow->session().model().Value(s));
+        for (int c = 0; c < AssignableControlCount; ++c) p.entries[c] = mainWindow->session().model().AssignmentEntry(c);
+        p.footswitch = mainWindow->session().model().FootswitchCode();
+        p.tuning = mainWindow->session().model().Tuning();
         return p;
     }
     bool SettingsEqual(const Picture& o) const {
@@ -189,7 +189,7 @@ protected:
         SettingsWindow* w = settingsWindow.built();
         return w && w->isVisible() ? w : nullptr;
     }
-    bool Connected() { return DeviceConnected && PedalLink::Instance().IsOpen(); }
+    bool Connected() { return Session().IsConnected() && Session().link().IsOpen(); }
     bool Unplugged() { return driver->AttachedCount() == 0; }
 
     void Press(QPushButton* button, Step& step) {
@@ -321,7 +321,7 @@ protected:
     void UndoOrRedo(Step& step) {
         const bool undo = Chance(60);
         QAction* action =
-            undo ? EditHistory::Instance().UndoAction() : EditHistory::Instance().RedoAction();
+            undo ? UndoAction() : RedoAction();
         step.what = undo ? "undo" : "redo";
         if (!action->isEnabled()) return;
         step.what += " " + action->text().toStdString();
@@ -513,9 +513,9 @@ protected:
 
     void ExpectValuesAsPedal(const std::set<int>& which, const char* when) {
         for (int s : which)
-            if (Model().Value(s) != Pedal().SlotValue(static_cast<std::size_t>(s)))
+            if (Session().model().Value(s) != Pedal().SlotValue(static_cast<std::size_t>(s)))
                 Violation(std::string(when) + ": slot " + std::to_string(s) + " shows " +
-                          Hex(Model().Value(s)) + ", the pedal has " +
+                          Hex(Session().model().Value(s)) + ", the pedal has " +
                           Hex(Pedal().SlotValue(static_cast<std::size_t>(s))));
     }
 
@@ -523,7 +523,7 @@ protected:
     void ExpectWindowShowsModel() {
         SettingsWindow* w = settingsWindow.built();
         if (!w) return;
-        const PedalModel& m = Model();
+        const PedalModel& m = Session().model();
         const std::tuple<QuendleDial*, int, KnobScale> dials[] = {
             {w->dryDial, SlotDry, LevelKnob},
             {w->subMixDial, SlotSubMix, LevelKnob},
@@ -682,7 +682,7 @@ protected:
             Violation("the pedal's tuning differs from the window's after sending it");
 
         // Nothing the player sees differs from what the pedal plays.
-        if (connected && !PedalLink::Instance().IsBusy())
+        if (connected && !Session().link().IsBusy())
             ExpectValuesAsPedal(tracked_, "connected and idle");
         ExpectWindowShowsModel();
     }
@@ -694,7 +694,7 @@ protected:
         WritePresets();
         StartEditor();
         // A new connection starts with nothing known to match the pedal.
-        QObject::connect(&PedalLink::Instance(), &PedalLink::opened, mainWindow,
+        QObject::connect(&Session().link(), &PedalLink::opened, mainWindow,
                          [this] { tracked_.clear(); });
         for (stepNumber_ = 1; stepNumber_ <= kStepsPerRun && !run_.Failed(); ++stepNumber_) {
             const Picture before = Picture::OfModel();

@@ -21,7 +21,7 @@
 #include "tests/settings/StoredSettingsSupport.h"
 #include "tests/support/NamedPipe.h"
 #include "ui/ControlAssignments.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ protected:
         send(QEvent::MouseButtonRelease, at(*std::prev(angles.end())), Qt::NoButton);
     }
     void Undo() {
-        ASSERT_TRUE(EditHistory::Instance().UndoAction()->isEnabled());
-        EditHistory::Instance().UndoAction()->trigger();
+        ASSERT_TRUE(UndoAction()->isEnabled());
+        UndoAction()->trigger();
     }
     void LoadThroughMenu(const QString& path) {
         ASSERT_TRUE(mainWindow->loadPresetAction->isEnabled());
@@ -102,7 +102,7 @@ protected:
     PresetValues PresetOfModel() {
         PresetValues values{};
         for (std::size_t k = 0; k < values.size(); ++k)
-            values[k] = Model().Value(static_cast<int>(k));
+            values[k] = Session().model().Value(static_cast<int>(k));
         return values;
     }
     // A preset file in the preset folder; the pedal's record and the message
@@ -195,7 +195,7 @@ TEST_P(PresetNotTaken, LeavesThePictureAsThePedalHasItAndSaysSo) {
     const auto before = ModelValues();
     dialogs->messages.clear();
     // Dry goes out, then the write of Sub Mix fails.
-    QObject::connect(&Model(), &PedalModel::valueChanged, mainWindow,
+    QObject::connect(&Session().model(), &PedalModel::valueChanged, mainWindow,
                      [this, armed = true](int slot) mutable {
                          if (slot == SlotDry && armed) driver->FailNext("Write", GetParam());
                          armed = false;
@@ -212,8 +212,8 @@ TEST_P(PresetNotTaken, LeavesThePictureAsThePedalHasItAndSaysSo) {
               "The preset \"Fat\" was not loaded completely: the pedal stopped taking its "
               "values. The settings window shows what it was sent.");
     // Undo takes back what was loaded, and no more.
-    if (PedalLink::Instance().IsOpen()) {
-        EditHistory::Instance().UndoAction()->trigger();
+    if (Session().link().IsOpen()) {
+        UndoAction()->trigger();
         EXPECT_EQ(ModelValues(), before);
         EXPECT_EQ(ModelValues(), PedalValues());
     }
@@ -232,17 +232,17 @@ TEST_F(PlayerFiles, APresetLeavesAParameterAControlButtonHoldsAndSaysSo) {
         {kInputLevelAddress, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     ClickRequest();
     ASSERT_TRUE(paramInputLevel->is_assigned);
-    const std::uint32_t held = Model().Value(SlotInputLevel);
+    const std::uint32_t held = Session().model().Value(SlotInputLevel);
 
     PresetValues values = PresetOfModel();
     values[SlotInputLevel] = held ^ 0x00100000;
-    values[SlotDry] = Model().Value(SlotDry) ^ 0x00100000;
+    values[SlotDry] = Session().model().Value(SlotDry) ^ 0x00100000;
     WritePreset("p.txt", values);
 
     LoadThroughMenu(PresetDir() + "/p.txt");
 
-    EXPECT_EQ(Model().Value(SlotInputLevel), held);
-    EXPECT_EQ(Model().Value(SlotDry), values[SlotDry]);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), held);
+    EXPECT_EQ(Session().model().Value(SlotDry), values[SlotDry]);
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotDry, values[SlotDry])});
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(
@@ -262,13 +262,13 @@ TEST_F(PlayerFiles, NeitherAPresetNorARestoreWritesRange) {
 
     PresetValues values = PresetOfModel();
     values[SlotRange] = 15;
-    values[SlotDry] = Model().Value(SlotDry) ^ 0x00100000;
+    values[SlotDry] = Session().model().Value(SlotDry) ^ 0x00100000;
     WritePreset("p.txt", values);
 
     LoadThroughMenu(PresetDir() + "/p.txt");
 
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotDry, values[SlotDry])});
-    EXPECT_EQ(Model().Value(SlotRange), 7u);
+    EXPECT_EQ(Session().model().Value(SlotRange), 7u);
     EXPECT_EQ(settingsWindow->rangeDial->valueText(), KnobValueText(7, RangeKnob));
     EXPECT_EQ(dialogs->messages,
               QStringList{"File loaded successfully: " + PresetDir() +
@@ -285,8 +285,8 @@ TEST_F(PlayerFiles, NeitherAPresetNorARestoreWritesRange) {
         if (m.front() == 0x01) {
             EXPECT_NE(m[1] * 256 + m[2], 0) << "a write to address 0";
         }
-    EXPECT_EQ(Pedal().SlotValue(SlotDry), Model().Value(SlotDry));
-    EXPECT_EQ(Model().Value(SlotRange), 9u);
+    EXPECT_EQ(Pedal().SlotValue(SlotDry), Session().model().Value(SlotDry));
+    EXPECT_EQ(Session().model().Value(SlotRange), 9u);
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("The pedal now holds the settings of"));
     EXPECT_TRUE(dialogs->messages[0].contains("Range: 9 \u2192 7"))
@@ -316,7 +316,7 @@ TEST_F(PlayerFiles, AFileThatIsNotAPresetChangesNothingAndSaysWhy) {
         {"pipe.txt", [&](const QString& p) { pipe.emplace(p); }, "a named pipe, not a file"},
     };
     const auto values = ModelValues();
-    const int steps = EditHistory::Instance().Stack().count();
+    const int steps = Session().history().Count();
     for (const Case& c : cases) {
         const QString path = PresetDir() + "/" + c.name;
         c.make(path);
@@ -326,7 +326,7 @@ TEST_F(PlayerFiles, AFileThatIsNotAPresetChangesNothingAndSaysWhy) {
         EXPECT_TRUE(dialogs->messages[0].contains(c.says)) << dialogs->messages[0].toStdString();
         EXPECT_EQ(ModelValues(), values) << c.name;
         EXPECT_TRUE(Pedal().Messages().empty()) << c.name;
-        EXPECT_EQ(EditHistory::Instance().Stack().count(), steps) << c.name;
+        EXPECT_EQ(Session().history().Count(), steps) << c.name;
     }
     EXPECT_EQ(pipe->released(), 0) << "the load waited on the pipe";
 }
@@ -369,7 +369,7 @@ TEST_F(PlayerFiles, APresetWhoseExtensionIsInCapitalsLoadsFromTheList) {
 
     EXPECT_EQ(dialogs->messages,
               QStringList{"File loaded successfully: " + PresetDir() + "/Clean.TXT"});
-    EXPECT_EQ(Model().Value(SlotDry), values[SlotDry]);
+    EXPECT_EQ(Session().model().Value(SlotDry), values[SlotDry]);
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotDry, values[SlotDry])});
 }
 
@@ -514,7 +514,7 @@ TEST_F(PlayerFiles, ARestoreThePedalStopsTakingStoresNothingAndKeepsItsValuesTru
     const std::size_t stores = Pedal().StoreCount();
     // The assignment, footswitch and tuning messages and Input Level's live
     // write go out; the write of Wave Clip is refused.
-    QObject::connect(&Model(), &PedalModel::valueChanged, mainWindow,
+    QObject::connect(&Session().model(), &PedalModel::valueChanged, mainWindow,
                      [this, armed = true](int slot) mutable {
                          if (slot == SlotInputLevel && armed)
                              driver->FailNext("Write", ftd::FT_FAILED_TO_WRITE_DEVICE);
@@ -536,17 +536,17 @@ TEST_F(PlayerFiles, ARestoreThePedalStopsTakingStoresNothingAndKeepsItsValuesTru
 
 TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem) {
     StartReady();
-    const std::uint32_t level = Model().Value(SlotInputLevel);
-    const std::uint32_t pitch = Model().Value(SlotHarmonicPitch);
-    QAction* undo = EditHistory::Instance().UndoAction();
-    QAction* redo = EditHistory::Instance().RedoAction();
+    const std::uint32_t level = Session().model().Value(SlotInputLevel);
+    const std::uint32_t pitch = Session().model().Value(SlotHarmonicPitch);
+    QAction* undo = UndoAction();
+    QAction* redo = RedoAction();
     EXPECT_FALSE(undo->isEnabled());
 
     // A knob dragged in three moves is one step.
     Drag(settingsWindow->inputLevelDial, {90, 60, 30, 0});
-    const std::uint32_t turned = Model().Value(SlotInputLevel);
+    const std::uint32_t turned = Session().model().Value(SlotInputLevel);
     settingsWindow->harmonicPitchList->setCurrentIndex(7);
-    const std::uint32_t chosen = Model().Value(SlotHarmonicPitch);
+    const std::uint32_t chosen = Session().model().Value(SlotHarmonicPitch);
     ASSERT_NE(turned, level);
     ASSERT_NE(chosen, pitch);
     Pedal().ClearMessages();
@@ -555,9 +555,9 @@ TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem
     settingsWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow));
     QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Model().Value(SlotHarmonicPitch), pitch);
+    EXPECT_EQ(Session().model().Value(SlotHarmonicPitch), pitch);
     QTest::keyClick(settingsWindow->inputLevelDial, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Model().Value(SlotInputLevel), level);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), level);
     EXPECT_EQ(Pedal().Messages(), (std::vector<sim::Bytes>{WriteOf(SlotHarmonicPitch, pitch),
                                                            WriteOf(SlotInputLevel, level)}));
     EXPECT_FALSE(undo->isEnabled());
@@ -584,18 +584,18 @@ TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem
 // may never have held it.
 TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
     StartReady();
-    const std::uint32_t pitch = Model().Value(SlotHarmonicPitch);
+    const std::uint32_t pitch = Session().model().Value(SlotHarmonicPitch);
     settingsWindow->harmonicPitchList->setCurrentIndex(7);
-    const std::uint32_t chosen = Model().Value(SlotHarmonicPitch);
+    const std::uint32_t chosen = Session().model().Value(SlotHarmonicPitch);
     ASSERT_NE(chosen, pitch);
-    QAction* undo = EditHistory::Instance().UndoAction();
+    QAction* undo = UndoAction();
     ASSERT_TRUE(undo->isEnabled());
 
     mainWindow->disconnectAction->trigger();
     EXPECT_FALSE(undo->isEnabled());
     undo->trigger();
     QTest::keyClick(settingsWindow, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Model().Value(SlotHarmonicPitch), chosen);
+    EXPECT_EQ(Session().model().Value(SlotHarmonicPitch), chosen);
     EXPECT_EQ(settingsWindow->harmonicPitchList->currentIndex(), 7);
 
     // Connected again, the pedal may be another one, or have been changed
@@ -603,8 +603,8 @@ TEST_F(PlayerFiles, UndoAndRedoWaitForAPedalThatTakesSettings) {
     ConnectThroughMenu();
     EXPECT_FALSE(undo->isEnabled());
     Pedal().ClearMessages();
-    EditHistory::Instance().Stack().undo();
-    EXPECT_EQ(Model().Value(SlotHarmonicPitch), chosen);
+    Session().history().Undo();
+    EXPECT_EQ(Session().model().Value(SlotHarmonicPitch), chosen);
     EXPECT_TRUE(Pedal().Messages().empty());
 }
 
@@ -615,8 +615,8 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
     SettingsWindow& w = *settingsWindow;
     QuendleDial* dial = w.inputLevelDial;
     Turn(dial, 90);  // the middle of the arc: room both ways
-    EditHistory::Instance().Clear();
-    const auto level = [] { return Model().Value(SlotInputLevel); };
+    Session().history().Clear();
+    const auto level = [this] { return Session().model().Value(SlotInputLevel); };
     const std::uint32_t start = level();
 
     Drag(dial, {90, 70, 50});  // two moves, one drag
@@ -642,26 +642,26 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
     for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_NE(seen[i], seen[i - 1]) << i;
 
     // The choices: a footswitch press, an assignment, a tuning.
-    const auto choices = EditHistory::CurrentChoices();
+    const auto choices = Session().history().CurrentChoices();
     ClickOption(w.shortPressChangePresetRadio);
     w.controlIAssignmentList->setCurrentIndex(2);
     w.tuningList->setCurrentIndex(1);
-    EXPECT_EQ(Model().FootswitchCode() / 2, 1);
-    EXPECT_EQ(Model().AssignmentEntry(CtrlI), 2);
-    EXPECT_EQ(Model().Tuning(), 1);
+    EXPECT_EQ(Session().model().FootswitchCode() / 2, 1);
+    EXPECT_EQ(Session().model().AssignmentEntry(CtrlI), 2);
+    EXPECT_EQ(Session().model().Tuning(), 1);
     Pedal().ClearMessages();
 
     Undo();
-    EXPECT_EQ(Model().Tuning(), choices.tuning);
+    EXPECT_EQ(Session().model().Tuning(), choices.tuning);
     EXPECT_EQ(w.tuningList->currentIndex(), choices.tuning);
-    EXPECT_EQ(Model().AssignmentEntry(CtrlI), 2);
+    EXPECT_EQ(Session().model().AssignmentEntry(CtrlI), 2);
     Undo();
-    EXPECT_EQ(Model().AssignmentEntry(CtrlI), choices.assignments[CtrlI]);
+    EXPECT_EQ(Session().model().AssignmentEntry(CtrlI), choices.assignments[CtrlI]);
     EXPECT_EQ(w.controlIAssignmentList->currentIndex(), choices.assignments[CtrlI]);
-    EXPECT_EQ(ControlAssigned[CtrlI], choices.assignments[CtrlI] != 0);
-    EXPECT_EQ(Model().FootswitchCode() / 2, 1);
+    EXPECT_EQ(Session().model().IsControlAssigned(CtrlI), choices.assignments[CtrlI] != 0);
+    EXPECT_EQ(Session().model().FootswitchCode() / 2, 1);
     Undo();
-    EXPECT_EQ(Model().FootswitchCode(), choices.footswitch);
+    EXPECT_EQ(Session().model().FootswitchCode(), choices.footswitch);
     EXPECT_TRUE(w.shortPressBypassRadio->isChecked());
     // Choices go to the pedal with their buttons, never by an undo.
     EXPECT_TRUE(Pedal().Messages().empty());
@@ -674,13 +674,13 @@ TEST_F(PlayerFiles, EachGestureIsOneStep) {
         EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{WriteOf(SlotInputLevel, seen[i - 1])})
             << i;
     }
-    EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction()->isEnabled());
 
     // Redo puts the choices back as they were made.
-    for (std::size_t i = 1; i < seen.size(); ++i) EditHistory::Instance().RedoAction()->trigger();
+    for (std::size_t i = 1; i < seen.size(); ++i) RedoAction()->trigger();
     EXPECT_EQ(level(), seen.back());
-    for (int i = 0; i < 3; ++i) EditHistory::Instance().RedoAction()->trigger();
-    EXPECT_EQ(Model().FootswitchCode() / 2, 1);
+    for (int i = 0; i < 3; ++i) RedoAction()->trigger();
+    EXPECT_EQ(Session().model().FootswitchCode() / 2, 1);
     EXPECT_EQ(w.controlIAssignmentList->currentIndex(), 2);
     EXPECT_EQ(w.tuningList->currentIndex(), 1);
 }
@@ -695,12 +695,12 @@ TEST_F(PlayerFiles, ALoadedPresetIsUndoneInOneStep) {
     LoadThroughMenu(PresetDir() + "/two.txt");
     Pedal().ClearMessages();
 
-    EXPECT_EQ(EditHistory::Instance().UndoAction()->text(), "&Undo Load Preset two");
-    EditHistory::Instance().UndoAction()->trigger();
+    EXPECT_EQ(UndoAction()->text(), "&Undo Load Preset two");
+    UndoAction()->trigger();
     EXPECT_EQ(ModelValues(), before);
     EXPECT_EQ(Pedal().Messages(), (std::vector<sim::Bytes>{WriteOf(SlotSubMix, before[SlotSubMix]),
                                                            WriteOf(SlotDry, before[SlotDry])}));
-    EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
+    EXPECT_FALSE(UndoAction()->isEnabled());
 }
 
 }  // namespace

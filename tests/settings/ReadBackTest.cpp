@@ -56,14 +56,14 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
     EXPECT_EQ(w.controlIIIAssignmentList->currentText(), "High Notes Cut");
     EXPECT_EQ(w.controlIVAssignmentList->currentIndex(), 0);
     EXPECT_EQ(SettingsWindow::SelectedAssignmentItem(w.remoteAssignmentList), PresetItem());
-    EXPECT_EQ(ControlAssigned, (std::array<bool, 5>{true, false, true, false, true}));
+    EXPECT_EQ(AssignedControls(), (std::array<bool, 5>{true, false, true, false, true}));
     EXPECT_TRUE(paramInputLevel->is_assigned);
     EXPECT_TRUE(paramHighNotesCut->is_assigned);
     EXPECT_FALSE(paramHarmonicPitch->is_assigned);
     EXPECT_FALSE(paramWaveClip->is_assigned);
     EXPECT_FALSE(paramDominantNoteCut->is_assigned);
 
-    EXPECT_EQ(CurrentTuning, 1);
+    EXPECT_EQ(Session().model().Tuning(), 1);
     EXPECT_EQ(w.tuningList->currentIndex(), 1);
 
     EXPECT_EQ(w.dryDial->angle(), 89);
@@ -81,10 +81,10 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
               (std::vector<sim::Bytes>{HexBytes("02 00"), HexBytes("01 00 0B 00 40 00 00"),
                                        HexBytes("01 00 0A 00 40 00 00"),
                                        HexBytes("01 00 1B 00 00 00 01")}));
-    EXPECT_EQ(paramInputLevel->value, 0x00400000u);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), 0x00400000u);
     EXPECT_EQ(ReadBackValues[SlotInputLevel], 0x00400000u);
-    EXPECT_EQ(paramLowPass->value, 12u);
-    EXPECT_EQ(paramHarmonicPitch->value, 0x00400001u);
+    EXPECT_EQ(Session().model().Value(SlotLowPass), 12u);
+    EXPECT_EQ(Session().model().Value(SlotHarmonicPitch), 0x00400001u);
 
     const QStringList lines = NewConsoleLines();
     EXPECT_TRUE(lines.contains("Footswitch Mode: 2"));
@@ -114,7 +114,7 @@ TEST_F(StoredSettingsFixture, RequestMovesTheWindowToThePedalsSettings) {
     // The pedal no longer has them assigned: the next Request frees them.
     pedal.SetAssignments(AssignmentBytes({}));
     ClickRequest();
-    EXPECT_EQ(ControlAssigned, (std::array<bool, 5>{}));
+    EXPECT_EQ(AssignedControls(), (std::array<bool, 5>{}));
     EXPECT_FALSE(paramHighNotesCut->is_assigned);
     dialogs->messages.clear();
     pedal.ClearMessages();
@@ -191,7 +191,7 @@ TEST_P(PedalTuning, SelectsKnownTuningsOnly) {
 
     ClickRequest();
     EXPECT_EQ(settingsWindow->tuningList->currentIndex(), c.listAfter);
-    EXPECT_EQ(CurrentTuning, c.listAfter);
+    EXPECT_EQ(Session().model().Tuning(), c.listAfter);
     EXPECT_EQ(dialogs->messages, c.messages);
     EXPECT_EQ(LinesFrom(NewConsoleLines(), QStringLiteral("Current Tuning: %1").arg(c.reported),
                         1 + static_cast<int>(c.extraLines.size())),
@@ -276,11 +276,11 @@ TEST_F(StoredSettingsFixture, RequestForAnUnknownAlgorithmHoldsTheWritesBack) {
     EXPECT_EQ(settingsWindow->remoteAssignmentList->currentText(), "Bypass");
     // The window shows the settings and keeps the values all the same.
     EXPECT_EQ(settingsWindow->inputLevelDial->angle(), 89);
-    EXPECT_EQ(paramInputLevel->value, 0x00400000u);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), 0x00400000u);
     EXPECT_EQ(settingsWindow->harmonicPitchList->currentText(), "0");
-    EXPECT_EQ(paramHarmonicPitch->value, 0x00400000u);
+    EXPECT_EQ(Session().model().Value(SlotHarmonicPitch), 0x00400000u);
     EXPECT_TRUE(settingsWindow->dominantNotesCutCheck->isChecked());
-    EXPECT_EQ(paramDominantNoteCut->value, 1u);
+    EXPECT_EQ(Session().model().Value(SlotDominantNoteCut), 1u);
 
     // Once the algorithm is chosen, changes go out to its addresses.
     ClickAlgorithm(0);
@@ -365,7 +365,7 @@ TEST_F(StoredSettingsFixture, SettingsMadeInOneSessionAreReadBackInTheNext) {
     EXPECT_TRUE(w->longPressChangePresetRadio->isChecked());
     EXPECT_EQ(w->controlIIAssignmentList->currentText(), "Wave Clip");
     EXPECT_TRUE(paramWaveClip->is_assigned);
-    EXPECT_EQ(paramInputLevel->value, 0x007FE000u);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), 0x007FE000u);
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join('|').toStdString();
 }
 

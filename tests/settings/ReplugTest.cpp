@@ -15,7 +15,7 @@
 #include "library/PresetFile.h"
 #include "platform/Resources.h"
 #include "tests/settings/StoredSettingsSupport.h"
-#include "ui/EditHistory.h"
+#include "session/PedalSession.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ protected:
         ClickAlgorithm(0);
         ClickRequest();
         settingsWindow->inputLevelDial->setAngle(40);
-        ASSERT_TRUE(EditHistory::Instance().UndoAction()->isEnabled());
+        ASSERT_TRUE(UndoAction()->isEnabled());
         dialogs->fileNames.push_back(ProductDir() + "/A.json");
         mainWindow->backUpPedalAction->trigger();
         ASSERT_TRUE(QFile::exists(ProductDir() + "/A.json"));
@@ -162,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The step was made on A: taken back, it would send A's value to B.
         WaitCase{"Undo",
                  0x0008,
-                 [](Replug&) {
-                     EXPECT_FALSE(EditHistory::Instance().UndoAction()->isEnabled());
-                     EditHistory::Instance().Stack().undo();
+                 [](Replug& t) {
+                     EXPECT_FALSE(t.UndoAction()->isEnabled());
+                     t.Session().history().Undo();
                  },
                  {},
                  ""},
@@ -398,9 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"UnpluggedDuringRestoresReadBack",
                 [](Replug& t) {
                     t.Driver().Pedal().SwallowNextReply();
-                    QObject::connect(&PedalLink::Instance(), &PedalLink::busyChanged, mainWindow,
+                    QObject::connect(&t.Session().link(), &PedalLink::busyChanged, mainWindow,
                                      [&t](bool busy) {
-                                         if (busy && PedalLink::Instance().BusyWith() == "Request")
+                                         if (busy && t.Session().link().BusyWith() == "Request")
                                              During(20, [&t] { t.Driver().Unplug(0); });
                                      });
                 },

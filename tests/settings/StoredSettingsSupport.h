@@ -40,8 +40,15 @@ protected:
     // The fifteen values as the editor's model holds them, and as the pedal does.
     std::vector<std::uint32_t> ModelValues() {
         std::vector<std::uint32_t> values;
-        for (int s = 0; s < ParameterSlotCount; ++s) values.push_back(Model().Value(s));
+        for (int s = 0; s < ParameterSlotCount; ++s) values.push_back(Session().model().Value(s));
         return values;
+    }
+    // Per control, whether the model has a parameter on it.
+    std::array<bool, AssignableControlCount> AssignedControls() {
+        std::array<bool, AssignableControlCount> assigned{};
+        for (int c = 0; c < AssignableControlCount; ++c)
+            assigned[static_cast<std::size_t>(c)] = Session().model().IsControlAssigned(c);
+        return assigned;
     }
     std::vector<std::uint32_t> PedalValues() {
         std::vector<std::uint32_t> values;
@@ -53,7 +60,7 @@ protected:
     void ConnectThroughMenu() {
         mainWindow->scanAction->trigger();
         mainWindow->connectAction->trigger();
-        ASSERT_TRUE(DeviceConnected);
+        ASSERT_TRUE(Session().IsConnected());
         dialogs->messages.clear();
     }
 

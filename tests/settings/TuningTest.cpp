@@ -33,7 +33,7 @@ TEST_P(SetTuning, SendsTheChosenIndexEvenWhenNotImplemented) {
 
     settingsWindow->tuningList->setCurrentIndex(c.index);
     EXPECT_EQ(dialogs->messages, c.notice ? QStringList{kNotImplemented} : QStringList{});
-    EXPECT_EQ(CurrentTuning, c.index);
+    EXPECT_EQ(Session().model().Tuning(), c.index);
     NewConsoleLines();
 
     Click(mainWindow->setTuningButton);
@@ -85,10 +85,10 @@ TEST_P(TrackingBox, TickingWritesTheFunctionOnlyWithATuning) {
     EXPECT_EQ(Pedal().Messages(), std::vector<sim::Bytes>{HexBytes(c.write)});
     EXPECT_EQ(NewConsoleLines(),
               QStringList{"write to DSP msg: " + QString::fromLatin1(c.write).remove(' ')});
-    const auto* parameter = QLatin1String(c.box) == QLatin1String("highNotesCutCheck")
-                                ? paramHighNotesCut
-                                : paramDominantNoteCut;
-    EXPECT_EQ(parameter->value, c.value);
+    const int slot = QLatin1String(c.box) == QLatin1String("highNotesCutCheck")
+                         ? SlotHighNotesCut
+                         : SlotDominantNoteCut;
+    EXPECT_EQ(Session().model().Value(slot), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,7 +19,7 @@ protected:
         EditorFixture::SetUp();
         pedal = &AddPedal();
         StartEditor();
-        ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
+        ASSERT_EQ(Session().link().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
         NewConsoleLines();
     }
     void SetRange(const QString& start, const QString& end) {

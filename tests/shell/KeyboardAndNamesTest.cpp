@@ -110,7 +110,7 @@ TEST_F(EditorFixture, EveryControlOfEveryWindowHasAUniqueNameAndEachWindowIsAWin
     EXPECT_FALSE(lookMenu->child(0)->state().checked);
     // A channel is ticked once the pedal has been sent it.
     AddPedal();
-    ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
+    ASSERT_EQ(Session().link().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
     QAction* channel = mainWindow->midiChannelMenu->actions().value(5);
     ASSERT_NE(channel, nullptr);
     channel->trigger();
@@ -143,10 +143,11 @@ TEST_F(EditorFixture, TheKeyboardOpensTheSettingsWindowAndEscapeClosesTheSeconda
     // Not while the firmware is being written: the window keeps the progress
     // in sight.
     firmwareUpgradeWindow->show();
-    FirmwareUpgradeRunning = true;
-    QTest::keyClick(firmwareUpgradeWindow, Qt::Key_Escape);
-    EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
-    FirmwareUpgradeRunning = false;
+    {
+        const PedalSession::Upgrade running(Session());
+        QTest::keyClick(firmwareUpgradeWindow, Qt::Key_Escape);
+        EXPECT_TRUE(firmwareUpgradeWindow->isVisible());
+    }
 
     // The menus answer to Alt and a letter.
     for (QMenu* menu : {mainWindow->fileMenu, mainWindow->connectionMenu, mainWindow->settingsMenu,

@@ -249,7 +249,7 @@ TEST_P(MidiChannel, SendsItsMessageAndLogsBothLines) {
     const ChannelCase& c = GetParam();
     AddPedal();
     StartEditor();
-    ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
+    ASSERT_EQ(Session().link().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
     NewConsoleLines();
     Item(mainWindow->midiChannelMenu, c.caption)->trigger();
     EXPECT_EQ(Sent(), std::vector<sim::Bytes>{HexBytes(c.bytes)});
@@ -287,7 +287,7 @@ TEST_F(Looks, MidiChannelTickFollowsWhatThePedalWasSent) {
     Item(mainWindow->midiChannelMenu, "5")->trigger();
     EXPECT_EQ(ticked(), QStringList{});
 
-    ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
+    ASSERT_EQ(Session().link().Open(QStringLiteral("QMK3TEST")), ftd::FT_OK);
     Item(mainWindow->midiChannelMenu, "9")->trigger();
     EXPECT_EQ(ticked(), QStringList{"9"});
 

@@ -9,6 +9,9 @@
 #include "platform/Files.h"
 #include "ui/ConsoleWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/EditActions.h"
+
+#include <QAction>
 
 void EditorFixture::SetUp() {
     ASSERT_TRUE(documents.isValid());
@@ -16,7 +19,7 @@ void EditorFixture::SetUp() {
     dialogs = &platform::InstallRecordingDialogs();
     clock = &platform::InstallCountingClock();
     UseDriver<sim::VirtualPedalDriver>();
-    PedalLink::Instance().Reset();
+    session_ = std::make_unique<PedalSession>();
     // A run starts knowing of no bootloader left half-way through a command;
     // an earlier test's fault must not make this one's Connect mend it.
     BootloaderMidCommand = false;
@@ -38,10 +41,19 @@ platform::HttpResponse OfflineNetwork::Get(const QUrl& url, int) {
 void EditorFixture::TearDown() {
     DestroyWindows();
     QCoreApplication::processEvents();
+    session_.reset();
 }
 
 void EditorFixture::StartEditor() {
-    CreateWindows(true);
+    CreateWindows(*session_, true);
+}
+
+QAction* EditorFixture::UndoAction() {
+    return mainWindow->editActions().undo();
+}
+
+QAction* EditorFixture::RedoAction() {
+    return mainWindow->editActions().redo();
 }
 
 sim::VirtualPedal& EditorFixture::AddPedal(const std::string& serial,

@@ -16,8 +16,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Network.h"
 #include "platform/Time.h"
+#include "session/PedalSession.h"
 #include "sim/VirtualPedalDriver.h"
 #include "tests/support/ProcessState.h"
+
+class QAction;
 
 // Keeps editor tests off the internet: every GET is recorded and answered as
 // if the maker's site published the editor's own version; opened addresses are
@@ -30,11 +33,18 @@ public:
 };
 
 class EditorFixture : public ::testing::Test {
+public:
+    // The case's own session with the pedal, made at SetUp, gone at TearDown.
+    PedalSession& Session() { return *session_; }
+    // The editor's Undo and Redo actions.
+    static QAction* UndoAction();
+    static QAction* RedoAction();
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates the six windows (the main window shown off-screen).
+    // Creates the six windows of Session() (the main window shown off-screen).
     void StartEditor();
     // Attaches a virtual bridge before or after start.
     sim::VirtualPedal& AddPedal(const std::string& serial = "QMK3TEST",
@@ -66,6 +76,7 @@ protected:
 private:
     // Made before SetUp, gone after TearDown (the windows are gone by then).
     ProcessStateGuard processState_;
+    std::unique_ptr<PedalSession> session_;
     int consoleMark_ = 0;
 };
 

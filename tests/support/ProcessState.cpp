@@ -17,7 +17,6 @@
 #include "device/PedalLink.h"
 #include "device/SerialPortDriver.h"
 #include "effects/ParameterModel.h"
-#include "effects/PedalModel.h"
 #include "firmware/Bootloader.h"
 #include "library/Catalogue.h"
 #include "library/ImpulseResponse.h"
@@ -29,7 +28,6 @@
 #include "ui/ConsoleTools.h"
 #include "ui/ConsoleWindow.h"
 #include "ui/ControlAssignments.h"
-#include "ui/EditHistory.h"
 #include "ui/FirmwareUpgradeWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/NoteCutWindow.h"
@@ -85,7 +83,6 @@ ProcessStateGuard::ProcessStateGuard() : saved_(std::make_unique<Saved>()) {
     s.Keep(ResourceLines);
     s.Keep(FirmwareResourceName);
     s.Keep(FirmwareVersionNumber);
-    s.Keep(FirmwareUpgradeRunning);
     s.Keep(FirmwareSize);
     s.Keep(FirmwareHexText);
     s.Keep(FirmwareBlockCount);
@@ -101,10 +98,8 @@ ProcessStateGuard::ProcessStateGuard() : saved_(std::make_unique<Saved>()) {
     s.Keep(ReplyValues);
     s.Keep(EepromReadActive);
     s.Keep(EepromStartAddress);
-    s.Keep(DeviceHandle);
     s.Keep(DeviceCount);
     s.Keep(DeviceListText);
-    s.Keep(QueueBytes);
     s.Keep(InBuffer);
     s.Keep(OutBuffer);
     s.Keep(BaudRate);
@@ -113,10 +108,6 @@ ProcessStateGuard::ProcessStateGuard() : saved_(std::make_unique<Saved>()) {
     s.Keep(Parity);
     s.Keep(DeviceSerialNumber);
     s.Keep(DeviceDescription);
-    s.Keep(DeviceConnected);
-    s.Keep(BootloaderConnected);
-    s.Keep(PedalLastSeenInBootloader);
-    s.Keep(RunningAlgorithmNotCarried);
     s.Keep(ReadBackActive);
     s.Keep(FirmwareVersion);
     s.Keep(AlgorithmVersion);
@@ -127,8 +118,6 @@ ProcessStateGuard::ProcessStateGuard() : saved_(std::make_unique<Saved>()) {
     s.Keep(NoteCutByte1);
     s.Keep(NoteCutByte2);
     s.Keep(AllParametersEnabled);
-    s.Keep(ControlAssigned);
-    s.Keep(CurrentTuning);
     s.Keep(PedalLink::TimeoutCapMs());
     for (const QString& name : RegisteredResourceNames())
         s.resources.emplace_back(name, *platform::FindResource(name));
@@ -149,17 +138,11 @@ ProcessStateGuard::~ProcessStateGuard() {
     platform::SetConsoleSink([](const QString&, platform::Scroll) {});
     platform::SetConsoleSink(nullptr);
 
-    // The link, the settings picture and the undo steps are singletons that
-    // outlive the windows.
-    PedalLink::Instance().Reset();
     // A case that closed the main window cancelled every wait for good.
     ResumePedalWaits();
-    Model().Reset();
     // A fresh parameter model: placeholder addresses and no table read, so
     // no write goes out before a case reads one.
     if (ParameterModelBuilt()) BuildParameterModel();
-    EditHistory::Instance().Clear();
-    EditHistory::Instance().SetLive(false);
 
     if (qApp) qApp->setStyleSheet(saved_->styleSheet);
     QApplication::setFont(saved_->font);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "device/PedalLink.h"
+#include "session/PedalSession.h"
+#include "ui/MainWindow.h"
 #include "ui/ControlAssignments.h"
 #include "ui/SettingsWindow.h"
 
@@ -57,7 +59,7 @@ void ClickDuringWait::Arm(int ms, std::function<void()> action, std::string what
     what_ = std::move(what);
     timer_.disconnect();
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, action = std::move(action)] {
-        if (!PedalLink::Instance().IsBusy()) return;
+        if (!mainWindow->session().link().IsBusy()) return;
         ran_ = true;
         action();
     });

@@ -187,12 +187,12 @@ TEST_F(UploadFixture, AClickBeforeTheImageWentOutLeavesNoSettingsCommandOff) {
     ClickRequest();
     dialogs->messages.clear();
     pedal.ClearMessages();
-    ASSERT_TRUE(PedalTakesSettings());
+    ASSERT_TRUE(Session().TakesSettings());
     ASSERT_TRUE(mainWindow->loadPresetAction->isEnabled());
 
     bool clicked = false;
     DuringWaits([&] {
-        if (!PedalLink::Instance().AwaitsImage()) return true;
+        if (!Session().link().AwaitsImage()) return true;
         clicked = true;
         ClickRequest();
         return false;
@@ -202,7 +202,7 @@ TEST_F(UploadFixture, AClickBeforeTheImageWentOutLeavesNoSettingsCommandOff) {
     ASSERT_TRUE(clicked);
     EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
     EXPECT_EQ(pedal.Messages(), (std::vector<sim::Bytes>{kPreUpload, BuiltInImage()}));
-    EXPECT_TRUE(PedalTakesSettings());
+    EXPECT_TRUE(Session().TakesSettings());
     EXPECT_TRUE(mainWindow->loadPresetAction->isEnabled());
     EXPECT_TRUE(mainWindow->restorePedalAction->isEnabled());
     SettingsWindow* w = settingsWindow.built();
@@ -341,11 +341,11 @@ TEST_P(BrokenImageWrite, NothingReachesThePedalUntilItIsSwitchedOffAndOnAndConne
     EXPECT_EQ(Pedal().UploadCount(), 0u);
     EXPECT_EQ(mainWindow->statusLabel->text(), "Upload Failed");
     EXPECT_FALSE(mainWindow->uploadWatchdog->isActive());
-    EXPECT_TRUE(PedalLink::Instance().AwaitsImage());
+    EXPECT_TRUE(Session().link().AwaitsImage());
     for (QPushButton* b :
          {mainWindow->uploadButton, mainWindow->requestButton, mainWindow->openEffectButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_FALSE(PedalTakesSettings());
+    EXPECT_FALSE(Session().TakesSettings());
 
     // What still can be asked for is refused by the link, and says why.
     const std::size_t written = Pedal().Messages().size();
@@ -355,7 +355,7 @@ TEST_P(BrokenImageWrite, NothingReachesThePedalUntilItIsSwitchedOffAndOnAndConne
               "The pedal still waits for the algorithm an upload announced and would take any "
               "message as part of it; nothing was sent. Switch the pedal off and on, then use "
               "Disconnect and Connect.");
-    EXPECT_FALSE(PedalLink::Instance().WriteParameter(0x0010, 7));
+    EXPECT_FALSE(Session().link().WriteParameter(0x0010, 7));
     EXPECT_EQ(Pedal().Messages().size(), written);
     EXPECT_TRUE(Pedal().UploadInProgress());
 
@@ -363,14 +363,14 @@ TEST_P(BrokenImageWrite, NothingReachesThePedalUntilItIsSwitchedOffAndOnAndConne
     Pedal().PlugIn();
     mainWindow->disconnectAction->trigger();
     ConnectThroughMenu();
-    EXPECT_FALSE(PedalLink::Instance().AwaitsImage());
+    EXPECT_FALSE(Session().link().AwaitsImage());
     Click(mainWindow->uploadButton);
     EXPECT_EQ(mainWindow->statusLabel->text(), "Upload complete");
     EXPECT_EQ(Pedal().LastUpload(), image);
-    EXPECT_FALSE(PedalLink::Instance().AwaitsImage());
+    EXPECT_FALSE(Session().link().AwaitsImage());
     ClickRequest();
     EXPECT_EQ(mainWindow->firmwareVersionLabel->text(), "Firmware Version: 03");
-    EXPECT_TRUE(PedalTakesSettings());
+    EXPECT_TRUE(Session().TakesSettings());
 }
 
 INSTANTIATE_TEST_SUITE_P(

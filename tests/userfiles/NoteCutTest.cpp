@@ -16,7 +16,7 @@ protected:
         EditorFixture::SetUp();
         AddPedal("QM1");
         StartEditor();
-        ASSERT_EQ(PedalLink::Instance().Open(QStringLiteral("QM1")), ftd::FT_OK);
+        ASSERT_EQ(Session().link().Open(QStringLiteral("QM1")), ftd::FT_OK);
         NewConsoleLines();
     }
     QCheckBox* Box(const char* name) {

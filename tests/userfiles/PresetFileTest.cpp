@@ -45,9 +45,12 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 void SetValue(const char* name, std::uint32_t value) {
-    const auto parameter = FindParameter(QString::fromLatin1(name));
-    ASSERT_TRUE(parameter) << name;
-    parameter->setValue(value);
+    for (int slot = 0; slot < ParameterSlotCount; ++slot)
+        if (ParameterAt(slot).name() == QLatin1String(name)) {
+            mainWindow->session().model().SetValue(slot, value, false);
+            return;
+        }
+    ADD_FAILURE() << "no parameter " << name;
 }
 
 // Files of this process cannot grow past `bytes` while it lives: a full disk
@@ -245,7 +248,7 @@ TEST_F(Preset, APresetFolderThatCannotBeCreatedEndsTheCommandBeforeTheDialog) {
 std::vector<std::uint32_t> ParameterValues() {
     std::vector<std::uint32_t> values;
     for (int slot = 0; slot < ParameterSlotCount; ++slot)
-        values.push_back(ParameterAt(slot).value());
+        values.push_back(mainWindow->session().model().Value(slot));
     return values;
 }
 

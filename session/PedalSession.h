@@ -1,0 +1,99 @@
+#pragma once
+// The editor's session with one pedal: the link to it, the picture of its
+// settings, the player's edit history, and the one state they are in
+// together. The windows show it and drive it; a caller without windows (a
+// test, a script) uses it the same way. Nothing here opens a window.
+
+#include <QObject>
+#include <QString>
+
+#include "device/PedalLink.h"
+#include "effects/PedalModel.h"
+#include "session/EditHistory.h"
+
+class PedalSession : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Disconnected,   // no device open
+        Connecting,     // opened; the handshake of Connect still runs
+        Connected,      // the pedal's firmware, idle
+        Busy,           // an exchange (or a run of them) waits for the pedal
+        Bootloader,     // connected to the pedal's bootloader
+        Upgrading,      // the firmware upgrade runs
+        AwaitingImage,  // the pedal awaits an algorithm image that did not go out
+    };
+    Q_ENUM(State)
+
+    explicit PedalSession(QObject* parent = nullptr);
+
+    PedalLink& link() { return link_; }
+    const PedalLink& link() const { return link_; }
+    PedalModel& model() { return model_; }
+    const PedalModel& model() const { return model_; }
+    EditHistory& history() { return history_; }
+
+    State state() const { return state_; }
+
+    // True after a successful Connect, false again after a Disconnect or when
+    // the pedal went away.
+    bool IsConnected() const { return connected_; }
+    void SetConnected(bool connected);
+    // While Connect's handshake runs on an open device.
+    void SetConnecting(bool connecting);
+    // The pedal was last seen in its bootloader (a connection reached it, or
+    // it did not acknowledge the restart into its firmware), and no whole
+    // answer of its firmware has come since. A Connect without Upgrade Mode
+    // then first looks for the bootloader.
+    bool LastSeenInBootloader() const { return lastSeenInBootloader_; }
+    void SetLastSeenInBootloader(bool seen) { lastSeenInBootloader_ = seen; }
+    // The last Request of this connection found the pedal running an
+    // algorithm the editor does not carry: its parameters' addresses are
+    // unknown.
+    bool RunsAlgorithmNotCarried() const { return algorithmNotCarried_; }
+    void SetRunsAlgorithmNotCarried(bool notCarried);
+
+    // Whether settings may go to the pedal: connected, and not to its
+    // bootloader (in Upgrade Mode the pedal runs no effect, and a live write
+    // would reach the bootloader as bytes of a command), nor to a pedal that
+    // awaits an algorithm image, nor to one that runs an algorithm the editor
+    // does not carry.
+    bool TakesSettings() const;
+
+    bool IsUpgrading() const { return upgrading_; }
+    // The firmware upgrade runs for the life of this object; a second one is
+    // refused (running() is false).
+    class Upgrade {
+    public:
+        explicit Upgrade(PedalSession& session);
+        ~Upgrade();
+        Upgrade(const Upgrade&) = delete;
+        Upgrade& operator=(const Upgrade&) = delete;
+        bool running() const { return running_; }
+
+    private:
+        PedalSession& session_;
+        bool running_;
+    };
+
+    // Something TakesSettings() reads changed outside the session (Upgrade
+    // Mode, the main window's check box): the state follows.
+    void Refresh() { Update(); }
+
+signals:
+    void stateChanged(PedalSession::State state);
+    void upgradingChanged(bool running);
+
+private:
+    void Update();
+
+    PedalLink link_;
+    PedalModel model_{link_};
+    EditHistory history_{model_};
+    State state_ = State::Disconnected;
+    bool connected_ = false;
+    bool connecting_ = false;
+    bool upgrading_ = false;
+    bool lastSeenInBootloader_ = false;
+    bool algorithmNotCarried_ = false;
+};
