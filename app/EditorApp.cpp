@@ -72,7 +72,7 @@ W* Escapable(W* window) {
 
 }  // namespace
 
-void CreateWindows(bool show) {
+void CreateWindows(bool show, platform::Settings* settings) {
     platform::UseEditorStyle();
     platform::UseSansForApplication();
     ApplyRememberedLook();
@@ -83,8 +83,8 @@ void CreateWindows(bool show) {
     // What their handlers set up for the rest of the editor is set up here,
     // in the same order.
     InstallWindowAccessibility();
-    firmwareUpgradeWindow.Defer([] {
-        auto* window = new FirmwareUpgradeWindow(mainWindow);
+    firmwareUpgradeWindow.Defer([settings] {
+        auto* window = new FirmwareUpgradeWindow(settings, mainWindow);
         CloseOnEscape(window, [] { return !FirmwareUpgradeRunning; });
         return window;
     });
@@ -141,7 +141,9 @@ int RunEditor(int argc, char** argv) {
 
 int RunWindows(const EditorOptions& options, const std::function<void()>& started) {
     InstallDriverFor(options);
-    CreateWindows(false);
+    // The user's remembered choices, for as long as the windows live.
+    const std::unique_ptr<platform::Settings> settings = platform::MakeDesktopSettings();
+    CreateWindows(false, settings.get());
     if (options.quitWhenIdle) new QuitWhenIdle(mainWindow);
     QuitOnTerminationSignals();
     mainWindow->show();

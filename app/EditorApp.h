@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Settings.h"
+
 struct EditorOptions {
     bool simulatedPedal = false;  // --simulated-pedal
     QStringList ports;            // --port PATH (repeatable)
@@ -16,8 +18,10 @@ EditorOptions ParseEditorOptions(const QStringList& arguments);
 // Installs the driver backend the options ask for.
 void InstallDriverFor(const EditorOptions& options);
 // Creates the six windows in their order, running each one's creation
-// handler; only the main window is shown when show is true.
-void CreateWindows(bool show = true);
+// handler; only the main window is shown when show is true. settings is
+// where the windows remember the user's choices (none: for their life only);
+// it must outlive them.
+void CreateWindows(bool show = true, platform::Settings* settings = nullptr);
 // Destroys the windows again (tests; the editor keeps them until exit).
 void DestroyWindows();
 // The editor's icon for all its windows.

@@ -160,10 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_driver->Start(data, size);
     bool completed = false;
     try {
-        SendEraseCommand();
-        WriteFirmwareBlocks({});
-        WriteVersionRecord(4);
-        SendGoCommand();
+        SendEraseCommand(UpgradePacing::Careful);
+        WriteFirmwareBlocks({}, UpgradePacing::Careful);
+        WriteVersionRecord(4, UpgradePacing::Careful);
+        SendGoCommand(UpgradePacing::Careful);
         completed = true;
     } catch (const BootloaderFailure& failure) {
         FUZZ_CHECK(!failure.message().isEmpty());

@@ -136,7 +136,7 @@ TEST_P(AddressFrame, WriteMemoryCommandSendsTheAddressFrameByteByByte) {
     RecordTimeline();
     BootloaderAddress = c.address;
     CaptureConsole();
-    SendWriteMemoryCommand();
+    SendWriteMemoryCommand(UpgradePacing::Careful);
     EXPECT_EQ(captured,
               (QStringList{"P SEND WRITE COMMAND", "P num of bytes received: 1", "A received: 79",
                            "A ACK", "P SEND ADDRESS + CHECKSUM", "P Address: " + Hex8(c.address),
@@ -188,14 +188,15 @@ TEST_F(Protocol, VersionRecordCarriesTheVersionAndItsChecksum) {
 
 TEST_F(Protocol, OneBlockIsPacedByteByByteWithBusyPausesBetweenDataBytes) {
     OpenBootloader();
-    SendEraseCommand();
+    SendEraseCommand(UpgradePacing::Careful);
     LoadImage(QByteArray::fromHex("A1B2C3"));
     SplitFirmwareImage();
     RecordTimeline();
     CaptureConsole();
     std::vector<int> maximum, positions;
     WriteFirmwareBlocks(
-        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }});
+        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }},
+        UpgradePacing::Careful);
     EXPECT_EQ(Timeline(),
               "31 s1 CE s1 s20 08 s1 00 s1 00 s1 00 s1 08 s1 s20 "
               "02 s1 A1 b B2 b C3 b D2 s1");
@@ -226,11 +227,11 @@ TEST_F(Protocol, OneBlockIsPacedByteByByteWithBusyPausesBetweenDataBytes) {
 
 TEST_F(Protocol, FullBlockIsAnnouncedWithCountByteFF) {
     OpenBootloader();
-    SendEraseCommand();
+    SendEraseCommand(UpgradePacing::Careful);
     LoadImage(QByteArray(256, '\xFF'));
     SplitFirmwareImage();
     CaptureConsole();
-    WriteFirmwareBlocks({});
+    WriteFirmwareBlocks({}, UpgradePacing::Careful);
     EXPECT_TRUE(captured.contains("P N_byte: FF"));
     EXPECT_TRUE(captured.contains("P chunk size: 256"));
     EXPECT_TRUE(captured.contains("P data checksum: FF"));
@@ -250,7 +251,8 @@ TEST_F(Protocol, EmptyImageSendsNoBlockAndSetsTheBarMaximumToZero) {
     CaptureConsole();
     std::vector<int> maximum, positions;
     WriteFirmwareBlocks(
-        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }});
+        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }},
+        UpgradePacing::Careful);
     EXPECT_EQ(boot->Writes().size(), before);
     EXPECT_EQ(maximum, std::vector<int>{0});
     EXPECT_TRUE(positions.empty());
@@ -261,8 +263,8 @@ TEST_F(Protocol, EraseAndGoArePacedAsThePedalExpects) {
     OpenBootloader();
     RecordTimeline();
     CaptureConsole();
-    SendEraseCommand();
-    SendGoCommand();
+    SendEraseCommand(UpgradePacing::Careful);
+    SendGoCommand(UpgradePacing::Careful);
     EXPECT_EQ(Timeline(),
               "s1 43 s1 BC s20 s1 FF s1 00 s20 "
               "21 s1 DE s1 s100 08 s1 00 s1 00 s1 00 s1 08 s1 s100");
@@ -356,10 +358,10 @@ INSTANTIATE_TEST_SUITE_P(
 // read-back sends it without pauses.
 TEST_F(Protocol, ReadMemoryFramesFollowTheBootloaderFormat) {
     OpenBootloader();
-    SendEraseCommand();
+    SendEraseCommand(UpgradePacing::Careful);
     LoadImage(QByteArray::fromHex("A1B2C3"));
     SplitFirmwareImage();
-    WriteFirmwareBlocks({});
+    WriteFirmwareBlocks({}, UpgradePacing::Careful);
     RecordTimeline();
     CaptureConsole();
     EXPECT_EQ(ToBytes(ReadFlash(0x08000000, 3, "block 0")), (sim::Bytes{0xA1, 0xB2, 0xC3}));

@@ -443,7 +443,15 @@ const FaultCase kFaults[] = {
 };
 
 class PtyUpgradeFault : public PtyUpgrade,
-                        public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {};
+                        public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {
+protected:
+    void SetUp() override {
+        PtyUpgrade::SetUp();
+        // Careful pacing stops where a step fails; paced by the answers, the
+        // upgrade would go on with careful pacing by itself.
+        settings.SetValue(QLatin1String(FirmwareUpgradeWindow::kCarefulPacingKey), true);
+    }
+};
 
 // A pedal that answers garbage or falls silent in the middle of the upgrade:
 // it stops with its message, and the retry, pressed again or after

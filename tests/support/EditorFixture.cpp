@@ -41,7 +41,7 @@ void EditorFixture::TearDown() {
 }
 
 void EditorFixture::StartEditor() {
-    CreateWindows(true);
+    CreateWindows(true, &settings);
 }
 
 sim::VirtualPedal& EditorFixture::AddPedal(const std::string& serial,
