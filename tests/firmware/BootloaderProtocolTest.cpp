@@ -278,6 +278,30 @@ TEST_F(Protocol, EraseAndGoArePacedAsThePedalExpects) {
     EXPECT_EQ(boot->Started(), 0x08000000u);
 }
 
+// Paced by the bootloader's answers, each frame goes out in one write and
+// the next follows its ACK: no sleeps, no pauses between bytes; the log is
+// the same.
+TEST_F(Protocol, PacedByAnswersEveryFrameGoesOutWholeWithNoPause) {
+    OpenBootloader();
+    LoadImage(QByteArray::fromHex("A1B2C3"));
+    SplitFirmwareImage();
+    RecordTimeline();
+    CaptureConsole();
+    SendEraseCommand(UpgradePacing::ByAnswers);
+    WriteFirmwareBlocks({}, UpgradePacing::ByAnswers);
+    WriteVersionRecord(4, UpgradePacing::ByAnswers);
+    SendGoCommand(UpgradePacing::ByAnswers);
+    EXPECT_EQ(Timeline(),
+              "43:BC FF:00 "
+              "31:CE 08:00:00:00:08 02:A1:B2:C3:D2 "
+              "31:CE 08:01:FC:00:F5 07:00:00:00:00:00:00:00:04:03 "
+              "21:DE 08:00:00:00:08");
+    EXPECT_TRUE(captured.contains("P N_byte: 02"));
+    EXPECT_TRUE(captured.contains("P data checksum: D2"));
+    EXPECT_EQ(captured.count("A ACK"), 10);
+    EXPECT_EQ(boot->Started(), 0x08000000u);
+}
+
 // The one function that reads the bootloader: whatever the answer, the step
 // ends with a verdict and nothing of it is left for the next step.
 struct ExchangeCase {

@@ -276,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bridge, PtyUpgradeDelivery,
     ::testing::Values(DeliveryCase{"Whole", {"--bootloader"}},
                       DeliveryCase{"AtWireRate", {"--bootloader", "--paced"}},
+                      // The wire's time both ways and the flash's time: the
+                      // upgrade paced by the answers as with a real pedal.
+                      DeliveryCase{"KeepingTime", {"--bootloader", "--timed"}},
                       DeliveryCase{"PiecesOf1Every1ms",
                                    {"--bootloader", "--pieces", "1", "--piece-gap", "1"}},
                       // Running its effect, the pedal goes into its
