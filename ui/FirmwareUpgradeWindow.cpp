@@ -62,7 +62,7 @@ FirmwareUpgradeWindow::FirmwareUpgradeWindow(platform::Settings* settings, QWidg
     carefulPacingCheck->setObjectName(QStringLiteral("carefulPacingCheck"));
     carefulPacingCheck->setToolTip(QStringLiteral(
         "Send the firmware one byte at a time with fixed pauses, for a pedal that does not take "
-        "whole frames. Slower: about 40 s instead of about 11 s."));
+        "whole frames. Slower: about 35 s instead of about 11 s."));
     carefulPacingCheck->setChecked(settings_->Flag(QLatin1String(kCarefulPacingKey)));
 
     upgradeProgress = new QProgressBar(this);
