@@ -61,8 +61,8 @@ double WireMs(std::int64_t bytes) {
 }
 
 double ProgramMs(int bytes) {
-    return static_cast<double>(
-               sim::StmBootloader::FlashTiming::Typical().ProgramUs(static_cast<std::size_t>(bytes))) /
+    return static_cast<double>(sim::StmBootloader::FlashTiming::Typical().ProgramUs(
+               static_cast<std::size_t>(bytes))) /
            1000;
 }
 
@@ -123,8 +123,8 @@ Floor UpgradeFloor(int imageBytes, UpgradePacing pacing) {
     steps.push_back({1, 0, 0, 1, 0});  // the sync byte
     // Erase command and global erase: 1 ms before each byte, 20 ms after.
     paced(2, 2, 20);
-    paced(2, 2, 20, static_cast<double>(sim::StmBootloader::FlashTiming::Typical().massEraseUs) /
-                        1000);
+    paced(2, 2, 20,
+          static_cast<double>(sim::StmBootloader::FlashTiming::Typical().massEraseUs) / 1000);
     for (int at = 0; at < imageBytes; at += 256) {
         const int n = std::min(256, imageBytes - at);
         frame(2, 20);
@@ -241,8 +241,8 @@ QByteArray FirmwareImage(bool& builtIn) {
     return image;
 }
 
-void Row(const char* what, const std::vector<double>& runs, double against,
-         const char* againstWhat, double goal) {
+void Row(const char* what, const std::vector<double>& runs, double against, const char* againstWhat,
+         double goal) {
     const double median = Median(runs);
     std::printf("  %-30s median %8.3f s  (runs:", what, median / 1000);
     for (double ms : runs) std::printf(" %.3f", ms / 1000);
@@ -290,9 +290,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::printf("The pedal: quendle-pedal-sim --timed on a pseudo-terminal (115,200 baud 8N1 both "
-                "ways, flash times of its part), %d run%s each, medians\n",
-                runs, runs == 1 ? "" : "s");
+    std::printf(
+        "The pedal: quendle-pedal-sim --timed on a pseudo-terminal (115,200 baud 8N1 both "
+        "ways, flash times of its part), %d run%s each, medians\n",
+        runs, runs == 1 ? "" : "s");
     std::printf("image: %lld bytes, %lld blocks (%s)\n\n", static_cast<long long>(image.size()),
                 static_cast<long long>((image.size() + 255) / 256),
                 builtIn ? "built-in FIRMWARE_4" : "generated stand-in of its size");
@@ -311,10 +312,10 @@ int main(int argc, char** argv) {
         QProcess flash;
         QElapsedTimer timer;
         timer.start();
-        flash.start(stm32flash, {QStringLiteral("-b"), QStringLiteral("115200"),
-                                 QStringLiteral("-m"), QStringLiteral("8n1"),
-                                 QStringLiteral("-w"), imageFile, QStringLiteral("-v"),
-                                 QStringLiteral("-g"), QStringLiteral("0x08000000"), pedal.Path()});
+        flash.start(stm32flash,
+                    {QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-m"),
+                     QStringLiteral("8n1"), QStringLiteral("-w"), imageFile, QStringLiteral("-v"),
+                     QStringLiteral("-g"), QStringLiteral("0x08000000"), pedal.Path()});
         flash.waitForFinished(120000);
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         if (flash.exitStatus() != QProcess::NormalExit || flash.exitCode() != 0) {
@@ -324,15 +325,19 @@ int main(int argc, char** argv) {
         }
         flasher.push_back(ms);
     }
-    const Floor answersFloor = UpgradeFloor(static_cast<int>(image.size()), UpgradePacing::ByAnswers);
-    std::printf("Firmware upgrade, connect to Go (write, read back, start), paced by the pedal's "
-                "answers:\n");
+    const Floor answersFloor =
+        UpgradeFloor(static_cast<int>(image.size()), UpgradePacing::ByAnswers);
+    std::printf(
+        "Firmware upgrade, connect to Go (write, read back, start), paced by the pedal's "
+        "answers:\n");
     if (flasher.empty()) {
-        std::printf("  stm32flash is not installed: the comparison was not run (apt-get install "
-                    "stm32flash)\n");
+        std::printf(
+            "  stm32flash is not installed: the comparison was not run (apt-get install "
+            "stm32flash)\n");
         std::printf("  %-30s median %8.3f s\n", "the editor", Median(byAnswers) / 1000);
     } else {
-        std::printf("  %-30s median %8.3f s  (runs:", "stm32flash -w -v -g", Median(flasher) / 1000);
+        std::printf("  %-30s median %8.3f s  (runs:", "stm32flash -w -v -g",
+                    Median(flasher) / 1000);
         for (double ms : flasher) std::printf(" %.3f", ms / 1000);
         std::printf(")\n");
         Row("the editor", byAnswers, Median(flasher), "stm32flash", kStm32flashGoal);
@@ -348,17 +353,17 @@ int main(int argc, char** argv) {
             carefulRuns.push_back(TimedUpgrade(pedal.Path(), image, UpgradePacing::Careful));
         }
         const Floor floor = UpgradeFloor(static_cast<int>(image.size()), UpgradePacing::Careful);
-        std::printf("Firmware upgrade with careful pacing (floor: sleeps and pauses %.3f s, with "
-                    "the wire and flash times they do not cover):\n",
-                    floor.sleepsMs / 1000);
+        std::printf(
+            "Firmware upgrade with careful pacing (floor: sleeps and pauses %.3f s, with "
+            "the wire and flash times they do not cover):\n",
+            floor.sleepsMs / 1000);
         Row("the editor", carefulRuns, floor.totalMs, "floor", kFloorGoal);
         std::printf("\n");
     }
 
     // 3. Upload and EEPROM read on the running pedal.
     const auto algorithm = platform::FindResource(QStringLiteral("QUENDLE_MK3_0008"));
-    const QString uploadImage =
-        algorithm ? QString::fromLatin1(algorithm->trimmed()) : QString();
+    const QString uploadImage = algorithm ? QString::fromLatin1(algorithm->trimmed()) : QString();
     std::vector<double> uploads, reads;
     std::int64_t answerBytes = 0;
     for (int r = 0; r < runs; ++r) {
@@ -392,9 +397,10 @@ int main(int argc, char** argv) {
         // The pre-upload message crosses during the 400 ms; the image, then
         // the 17-byte answer, after it.
         const double floor = 400 + WireMs(bytes) + WireMs(kUploadAnswerLength);
-        std::printf("Algorithm upload, %lld bytes (floor: the 400 ms pause, then the image and "
-                    "its answer on the wire):\n",
-                    static_cast<long long>(bytes));
+        std::printf(
+            "Algorithm upload, %lld bytes (floor: the 400 ms pause, then the image and "
+            "its answer on the wire):\n",
+            static_cast<long long>(bytes));
         Row("the editor", uploads, floor, "floor", kFloorGoal);
     } else {
         std::printf("Algorithm upload: the image resource QUENDLE_MK3_0008 is missing; not run\n");
@@ -402,9 +408,10 @@ int main(int argc, char** argv) {
     // The pedal answers as soon as the request has come; its answer crosses
     // the wire during the 200 ms pause and after it.
     const double readFloor = std::max(200.0, WireMs(5) + WireMs(answerBytes));
-    std::printf("EEPROM read, 16,384 values, %lld bytes of answer (floor: the request and the "
-                "answer on the wire, the 200 ms pause within it):\n",
-                static_cast<long long>(answerBytes));
+    std::printf(
+        "EEPROM read, 16,384 values, %lld bytes of answer (floor: the request and the "
+        "answer on the wire, the 200 ms pause within it):\n",
+        static_cast<long long>(answerBytes));
     Row("the editor", reads, readFloor, "floor", kFloorGoal);
     return 0;
 }

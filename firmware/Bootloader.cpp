@@ -178,11 +178,11 @@ void Judge(const BootloaderAnswer& answer, const QString& step, int answerBytes)
             const QByteArray extra = answer.bytes.mid(answerBytes);
             FailUnanswered(
                 QStringLiteral("the bootloader sent %1 byte%2 more than its answer to %3 has (%4)")
-                     .arg(extra.size())
-                     .arg(extra.size() == 1 ? QString() : QStringLiteral("s"))
-                     .arg(step)
-                     .arg(HexBytes(extra.left(8)) +
-                          (extra.size() > 8 ? QStringLiteral(" ...") : QString())));
+                    .arg(extra.size())
+                    .arg(extra.size() == 1 ? QString() : QStringLiteral("s"))
+                    .arg(step)
+                    .arg(HexBytes(extra.left(8)) +
+                         (extra.size() > 8 ? QStringLiteral(" ...") : QString())));
         }
         case Outcome::LinkLost:
             if (!PedalLink::Instance().IsOpen()) LostDuring(step);
@@ -484,7 +484,10 @@ void SendEraseCommand(UpgradePacing pacing) {
     const QString erase = QStringLiteral("the global erase");
     // The answer comes only once the whole flash is blank.
     AckStep(
-        erase, [&] { SendStep(kGlobalErase, 2, erase, pacing, {1, 0, 20}); },
+        erase,
+        [&] {
+            SendStep(kGlobalErase, 2, erase, pacing, {1, 0, 20});
+        },
         BootloaderEraseTimeoutMs);
 }
 

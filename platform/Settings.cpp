@@ -8,10 +8,9 @@ namespace {
 class DesktopSettings : public Settings {
 public:
     explicit DesktopSettings(const QString& path)
-        : store_(path.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat,
-                                                              QSettings::UserScope,
-                                                              QStringLiteral("Quendle"),
-                                                              QStringLiteral("Quendle Editor"))
+        : store_(path.isEmpty() ? std::make_unique<QSettings>(
+                                      QSettings::IniFormat, QSettings::UserScope,
+                                      QStringLiteral("Quendle"), QStringLiteral("Quendle Editor"))
                                 : std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
 
     QVariant Value(const QString& key, const QVariant& fallback) const override {

@@ -189,7 +189,8 @@ std::int64_t VirtualPedal::MsUntilNextByte() {
         return 1;
     }
     // An answer may still come of what is on its way to the pedal.
-    if (!inbound_.empty()) return std::max<std::int64_t>((inbound_.front().arrivesAt - now + 999) / 1000, 1);
+    if (!inbound_.empty())
+        return std::max<std::int64_t>((inbound_.front().arrivesAt - now + 999) / 1000, 1);
     return -1;
 }
 
@@ -209,8 +210,8 @@ std::int64_t VirtualPedal::UsUntilNextEvent() {
         } else {
             // The byte after those that have come.
             const auto arrived = static_cast<std::int64_t>(Arrived(chunk, now));
-            sooner(chunk.readyAt + ((arrived + 1) * 1000000 + kWireBytesPerSecond - 1) /
-                                       kWireBytesPerSecond);
+            sooner(chunk.readyAt +
+                   ((arrived + 1) * 1000000 + kWireBytesPerSecond - 1) / kWireBytesPerSecond);
         }
         break;
     }

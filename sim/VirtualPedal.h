@@ -305,7 +305,7 @@ private:
     bool keepsTime_ = false;
     std::size_t maxRead_ = 0;
     bool streamFraming_ = false;
-    std::int64_t wireFreeAt_ = 0;      // microseconds
+    std::int64_t wireFreeAt_ = 0;     // microseconds
     std::int64_t inboundFreeAt_ = 0;  // microseconds
     std::deque<Chunk> output_;
     std::deque<Inbound> inbound_;

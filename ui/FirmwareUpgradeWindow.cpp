@@ -101,9 +101,8 @@ FirmwareUpgradeWindow::FirmwareUpgradeWindow(platform::Settings* settings, QWidg
                 if (firmwareImageList->currentIndex() >= 0) onFirmwareImageChosen();
             }));
     connect(upgradeButton, &QPushButton::clicked, this, Guarded([this] { onUpgradeClicked(); }));
-    connect(carefulPacingCheck, &QCheckBox::toggled, this, [this](bool on) {
-        settings_->SetValue(QLatin1String(kCarefulPacingKey), on);
-    });
+    connect(carefulPacingCheck, &QCheckBox::toggled, this,
+            [this](bool on) { settings_->SetValue(QLatin1String(kCarefulPacingKey), on); });
 }
 
 FirmwareUpgradeWindow::~FirmwareUpgradeWindow() {
@@ -173,12 +172,16 @@ UpgradePacing FirmwareUpgradeWindow::WriteImage(UpgradePacing pacing) {
             if (pacing != UpgradePacing::ByAnswers || !failure.unanswered()) throw;
             pacing = UpgradePacing::Careful;
             const QString said =
-                QStringLiteral("Firmware upgrade: %1 failed (%2); erasing and writing again with "
-                               "%3.")
+                QStringLiteral(
+                    "Firmware upgrade: %1 failed (%2); erasing and writing again with "
+                    "%3.")
                     .arg(PacingName(UpgradePacing::ByAnswers), failure.reason(),
                          PacingName(pacing));
             ConsolePrint(said);
-            if (mainWindow) mainWindow->statusLabel->setText(said);
+            if (mainWindow)
+                mainWindow->statusLabel->setText(QStringLiteral(
+                    "The pedal did not take the firmware paced by its answers: writing it again "
+                    "with careful pacing"));
             ShowStep(QStringLiteral("Starting again with careful pacing"));
             // The unanswered step may have left the bootloader waiting for
             // the rest of it: the erase must not be taken as that rest.
@@ -299,10 +302,9 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
     // Which pacing wrote the image: in the console and, once the upgrade is
     // over, on the main window's status line.
     const QString pacingUsed =
-        pacing == chosen
-            ? QStringLiteral("Firmware written with %1.").arg(PacingName(pacing))
-            : QStringLiteral("Firmware written with %1: the pedal did not take %2.")
-                  .arg(PacingName(pacing), PacingName(chosen));
+        pacing == chosen ? QStringLiteral("Firmware written with %1.").arg(PacingName(pacing))
+                         : QStringLiteral("Firmware written with %1: the pedal did not take %2.")
+                               .arg(PacingName(pacing), PacingName(chosen));
     ConsolePrint(pacingUsed);
     QString outcome = QStringLiteral("Firmware Upgrade Complete, device will now restart");
     bool restarted = false;

@@ -24,8 +24,8 @@ constexpr std::uint32_t kBlock5 = 0x08000500;
 
 struct PacingCase {
     const char* name;
-    bool careful;                                      // the box ticked
-    std::function<void(sim::VirtualPedal&)> inject;    // the fault armed, if any
+    bool careful;                                    // the box ticked
+    std::function<void(sim::VirtualPedal&)> inject;  // the fault armed, if any
     bool completes;
     // The pacing the image was written with, as the status line says it.
     QString statusLine;
@@ -76,8 +76,9 @@ TEST_P(PacingRun, WritesTheImageOrStopsBeforeGo) {
     ClickUpgrade();
 
     const sim::Bytes& flash = pedal.Flash();
-    const bool flashIsImage = std::equal(image.begin(), image.end(), flash.begin(),
-                                         [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+    const bool flashIsImage =
+        std::equal(image.begin(), image.end(), flash.begin(),
+                   [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
     const auto& log = pedal.BootloaderLog();
     const bool started = std::find(log.begin(), log.end(), "go 08000000") != log.end();
     if (c.completes) {
@@ -85,9 +86,9 @@ TEST_P(PacingRun, WritesTheImageOrStopsBeforeGo) {
         EXPECT_TRUE(flashIsImage);
         EXPECT_TRUE(started);
         EXPECT_EQ(mainWindow->statusLabel->text(), c.statusLine);
-        EXPECT_TRUE(std::any_of(captured.begin(), captured.end(),
-                                [&](const QString& line) { return line.contains(c.said); }))
-            << c.said.toStdString();
+        EXPECT_TRUE(std::any_of(captured.begin(), captured.end(), [&](const QString& line) {
+            return line.contains(c.said);
+        })) << c.said.toStdString();
     } else {
         ASSERT_EQ(dialogs->messages.size(), 1);
         EXPECT_TRUE(dialogs->messages[0].contains(c.said)) << dialogs->messages[0].toStdString();
@@ -125,15 +126,25 @@ const PacingCase kPacingCases[] = {
     {"ByAnswersUnansweredCommand", false,
      [](sim::VirtualPedal& p) { p.FailBootloaderStep(p.BootloaderSteps() + 17, {}); }, true,
      kFellBack, "no answer from the bootloader to the Write Memory command for block 5"},
-    {"CarefulRefusedAtABlock", true, [](sim::VirtualPedal& p) { p.NackWriteMemory(5); }, false, {},
+    {"CarefulRefusedAtABlock",
+     true,
+     [](sim::VirtualPedal& p) { p.NackWriteMemory(5); },
+     false,
+     {},
      "the bootloader refused the data of block 5"},
     // A byte the read-back finds wrong stops the upgrade before Go, whichever
     // pacing wrote it: writing again would not tell more.
-    {"ByAnswersReadBackDiffers", false,
-     [](sim::VirtualPedal& p) { p.CorruptFlashWrite(kBlock5 + 7); }, false, {},
+    {"ByAnswersReadBackDiffers",
+     false,
+     [](sim::VirtualPedal& p) { p.CorruptFlashWrite(kBlock5 + 7); },
+     false,
+     {},
      "the pedal's flash differs from block 5 of the image at address 08000507"},
-    {"CarefulReadBackDiffers", true,
-     [](sim::VirtualPedal& p) { p.CorruptFlashWrite(kBlock5 + 7); }, false, {},
+    {"CarefulReadBackDiffers",
+     true,
+     [](sim::VirtualPedal& p) { p.CorruptFlashWrite(kBlock5 + 7); },
+     false,
+     {},
      "the pedal's flash differs from block 5 of the image at address 08000507"},
 };
 
@@ -165,8 +176,8 @@ TEST(DesktopSettings, KeepAValueForTheNextRun) {
     const QString path = folder.filePath(QStringLiteral("editor.ini"));
     platform::MakeDesktopSettings(path)->SetValue(QStringLiteral("firmwareUpgrade/carefulPacing"),
                                                   true);
-    EXPECT_TRUE(platform::MakeDesktopSettings(path)->Flag(
-        QStringLiteral("firmwareUpgrade/carefulPacing")));
+    EXPECT_TRUE(
+        platform::MakeDesktopSettings(path)->Flag(QStringLiteral("firmwareUpgrade/carefulPacing")));
     EXPECT_FALSE(platform::MakeDesktopSettings(path)->Flag(QStringLiteral("never/set")));
 }
 
