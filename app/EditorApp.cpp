@@ -73,7 +73,7 @@ W* Escapable(W* window) {
 
 }  // namespace
 
-void CreateWindows(PedalSession& session, bool show) {
+void CreateWindows(PedalSession& session, bool show, platform::Settings* settings) {
     platform::UseEditorStyle();
     platform::UseSansForApplication();
     ApplyRememberedLook();
@@ -84,8 +84,8 @@ void CreateWindows(PedalSession& session, bool show) {
     // What their handlers set up for the rest of the editor is set up here,
     // in the same order.
     InstallWindowAccessibility();
-    firmwareUpgradeWindow.Defer([&session] {
-        auto* window = new FirmwareUpgradeWindow(session, mainWindow);
+    firmwareUpgradeWindow.Defer([&session, settings] {
+        auto* window = new FirmwareUpgradeWindow(session, settings, mainWindow);
         CloseOnEscape(window, [&session] { return !session.IsUpgrading(); });
         return window;
     });
@@ -143,7 +143,9 @@ int RunEditor(int argc, char** argv) {
 int RunWindows(const EditorOptions& options, const std::function<void()>& started) {
     InstallDriverFor(options);
     PedalSession session;
-    CreateWindows(session, false);
+    // The user's remembered choices, for as long as the windows live.
+    const std::unique_ptr<platform::Settings> settings = platform::MakeDesktopSettings();
+    CreateWindows(session, false, settings.get());
     if (options.quitWhenIdle) new QuitWhenIdle(mainWindow);
     QuitOnTerminationSignals();
     mainWindow->show();

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Settings.h"
+
 struct EditorOptions {
     bool simulatedPedal = false;  // --simulated-pedal
     QStringList ports;            // --port PATH (repeatable)
@@ -17,9 +19,10 @@ EditorOptions ParseEditorOptions(const QStringList& arguments);
 void InstallDriverFor(const EditorOptions& options);
 class PedalSession;
 // Creates the six windows of the session in their order, running each one's
-// creation handler; only the main window is shown when show is true. The
-// session outlives them.
-void CreateWindows(PedalSession& session, bool show = true);
+// creation handler; only the main window is shown when show is true. settings
+// is where the windows remember the user's choices (none: for their life
+// only). The session and the settings outlive the windows.
+void CreateWindows(PedalSession& session, bool show = true, platform::Settings* settings = nullptr);
 // Destroys the windows again (tests; the editor keeps them until exit).
 void DestroyWindows();
 // The editor's icon for all its windows.

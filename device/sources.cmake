@@ -2,6 +2,7 @@ list(APPEND QUENDLE_CORE_SOURCES
     device/Communication.cpp device/Communication.h
     device/Connection.cpp device/Connection.h
     device/DriverCalls.cpp device/DriverCalls.h
+    device/EepromRead.cpp device/EepromRead.h
     device/FtDriver.cpp device/FtDriver.h
     device/PedalLink.cpp device/PedalLink.h
     device/PedalMessages.cpp device/PedalMessages.h

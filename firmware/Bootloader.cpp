@@ -50,10 +50,17 @@ const QString kResyncStep = QStringLiteral("bringing the bootloader back in step
 
 using Outcome = BootloaderAnswer::Outcome;
 
-[[noreturn]] void Fail(const QString& what, const QString& hint = kRetryHint) {
+[[noreturn]] void Fail(const QString& what, const QString& hint = kRetryHint,
+                       bool unanswered = false) {
     const QString text = QStringLiteral("Firmware upgrade stopped: ") + what + QLatin1Char('.');
     ConsolePrint(text);
-    throw BootloaderFailure(text + hint, false, what);
+    throw BootloaderFailure(text + hint, false, what, unanswered);
+}
+
+// The bootloader did not answer a step as it should: another pacing may get
+// past that.
+[[noreturn]] void FailUnanswered(const QString& what) {
+    Fail(what, kRetryHint, true);
 }
 
 QString HexBytes(const QByteArray& bytes) {
@@ -88,15 +95,54 @@ bool WriteOneByte(PedalLink& link, std::uint8_t byte) {
            written == 1;
 }
 
-// Every byte goes out in a write of its own, as the pedal has always been
-// driven. A byte the driver would not take cannot be answered, so the upgrade
-// ends here rather than after a wait for an answer that cannot come.
-void SendByte(PedalLink& link, std::uint8_t byte, const QString& step) {
-    if (WriteOneByte(link, byte)) return;
-    // The bytes before this one went out: the bootloader waits for the rest.
+// A whole frame in one write; false when the driver did not take all of it.
+bool WriteFrame(PedalLink& link, const std::uint8_t* bytes, int n) {
+    std::copy_n(bytes, n, OutBuffer.begin());
+    std::uint32_t written = 0;
+    return link.IsOpen() &&
+           link.Check(QStringLiteral("FT_Write"),
+                      ftd::Driver().Write(link.Handle(), OutBuffer.data(),
+                                          static_cast<std::uint32_t>(n), written)) &&
+           written == static_cast<std::uint32_t>(n);
+}
+
+// A byte or frame the driver would not take cannot be answered, so the
+// upgrade ends here rather than after a wait for an answer that cannot come.
+[[noreturn]] void NotSent(PedalLink& link, const QString& step) {
+    // What went out before: the bootloader waits for the rest.
     BootloaderMidCommand = true;
     if (!link.IsOpen()) LostDuring(step);
     Fail(step + QStringLiteral(" could not be sent to the pedal"));
+}
+
+// With careful pacing every byte goes out in a write of its own, as the
+// pedal has always been driven.
+void SendByte(PedalLink& link, std::uint8_t byte, const QString& step) {
+    if (!WriteOneByte(link, byte)) NotSent(link, step);
+}
+
+// What careful pacing puts around each byte of a step, and before its
+// answer is read.
+struct CarefulPauses {
+    int beforeEachMs = 0;
+    int afterEachMs = 0;
+    int beforeReplyMs = 0;
+};
+
+// The bytes of one step: in one write when paced by the answers, else one by
+// one with their pauses.
+void SendStep(PedalLink& link, const std::uint8_t* bytes, int n, const QString& step,
+              UpgradePacing pacing, CarefulPauses pauses) {
+    if (pacing == UpgradePacing::ByAnswers) {
+        if (!WriteFrame(link, bytes, n)) NotSent(link, step);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (pauses.beforeEachMs > 0) platform::SleepMs(pauses.beforeEachMs);
+        SendByte(link, bytes[i], step);
+        if (pauses.afterEachMs > 0) platform::SleepMs(pauses.afterEachMs);
+    }
+    if (pauses.beforeReplyMs > 0) PauseBeforeReply(pauses.beforeReplyMs);
 }
 
 // Ends the upgrade unless the answer to step is whole.
@@ -113,25 +159,28 @@ void Judge(PedalLink& link, const BootloaderAnswer& answer, const QString& step,
             // Quitting ends the wait too; nobody is left to tell.
             throw BootloaderFailure(QStringLiteral("Firmware upgrade cancelled."), true);
         case Outcome::Silent:
-            Fail(QStringLiteral("no answer from the bootloader to ") + step);
+            FailUnanswered(QStringLiteral("no answer from the bootloader to ") + step);
         case Outcome::Refused:
-            Fail(QStringLiteral("the bootloader refused ") + step + QStringLiteral(" (NOT ACK)"));
+            FailUnanswered(QStringLiteral("the bootloader refused ") + step +
+                           QStringLiteral(" (NOT ACK)"));
         case Outcome::WrongByte:
-            Fail(QStringLiteral("the bootloader answered ") + Hex2(std::uint8_t(answer.bytes[0])) +
-                 QStringLiteral(" instead of ACK to ") + step);
+            FailUnanswered(QStringLiteral("the bootloader answered ") +
+                           Hex2(std::uint8_t(answer.bytes[0])) +
+                           QStringLiteral(" instead of ACK to ") + step);
         case Outcome::Incomplete:
-            Fail(QStringLiteral("the answer to %1 was incomplete: %2 of %3 bytes came")
-                     .arg(step)
-                     .arg(answer.bytes.size())
-                     .arg(answerBytes));
+            FailUnanswered(QStringLiteral("the answer to %1 was incomplete: %2 of %3 bytes came")
+                               .arg(step)
+                               .arg(answer.bytes.size())
+                               .arg(answerBytes));
         case Outcome::TooLong: {
             const QByteArray extra = answer.bytes.mid(answerBytes);
-            Fail(QStringLiteral("the bootloader sent %1 byte%2 more than its answer to %3 has (%4)")
-                     .arg(extra.size())
-                     .arg(extra.size() == 1 ? QString() : QStringLiteral("s"))
-                     .arg(step)
-                     .arg(HexBytes(extra.left(8)) +
-                          (extra.size() > 8 ? QStringLiteral(" ...") : QString())));
+            FailUnanswered(
+                QStringLiteral("the bootloader sent %1 byte%2 more than its answer to %3 has (%4)")
+                    .arg(extra.size())
+                    .arg(extra.size() == 1 ? QString() : QStringLiteral("s"))
+                    .arg(step)
+                    .arg(HexBytes(extra.left(8)) +
+                         (extra.size() > 8 ? QStringLiteral(" ...") : QString())));
         }
         case Outcome::LinkLost:
             if (!link.IsOpen()) LostDuring(step);
@@ -165,18 +214,16 @@ std::array<std::uint8_t, 5> AddressFrame(std::uint32_t a) {
 }
 
 // BootloaderAddress, big-endian, then the XOR of its four bytes.
-void SendAddressFrame(PedalLink& link, const QString& step, int pauseBeforeReplyMs) {
+void SendAddressFrame(PedalLink& link, const QString& step, int pauseBeforeReplyMs,
+                      UpgradePacing pacing) {
     ConsolePrint(QStringLiteral("SEND ADDRESS + CHECKSUM"));
     const std::uint32_t a = BootloaderAddress;
     const auto frame = AddressFrame(a);
     ConsolePrint(QStringLiteral("Address: ") + Hex8(a));
     ConsolePrint(QStringLiteral("address checksum: ") + Hex2(frame[4]));
     AckStep(link, step, [&] {
-        for (std::uint8_t byte : frame) {
-            SendByte(link, byte, step);
-            platform::SleepMs(1);
-        }
-        PauseBeforeReply(pauseBeforeReplyMs);
+        SendStep(link, frame.data(), static_cast<int>(frame.size()), step, pacing,
+                 {0, 1, pauseBeforeReplyMs});
     });
 }
 
@@ -361,20 +408,19 @@ QString LogBootloaderReply(const BootloaderAnswer& answer) {
     return text;
 }
 
-void SendWriteMemoryCommand(PedalLink& link, const QString& target) {
+QString PacingName(UpgradePacing pacing) {
+    return pacing == UpgradePacing::ByAnswers ? QStringLiteral("pacing by the pedal's answers")
+                                              : QStringLiteral("careful pacing");
+}
+
+void SendWriteMemoryCommand(PedalLink& link, UpgradePacing pacing, const QString& target) {
     const QString what =
         target.isEmpty() ? QStringLiteral("address ") + Hex8(BootloaderAddress) : target;
     ConsolePrint(QStringLiteral("SEND WRITE COMMAND"));
     const QString command = QStringLiteral("the Write Memory command for ") + what;
-    AckStep(link, command, [&] {
-        for (std::uint8_t byte : kWriteMemory) {
-            SendByte(link, byte, command);
-            platform::SleepMs(1);
-        }
-        PauseBeforeReply(20);
-    });
+    AckStep(link, command, [&] { SendStep(link, kWriteMemory, 2, command, pacing, {0, 1, 20}); });
 
-    SendAddressFrame(link, QStringLiteral("the address frame for ") + what, 20);
+    SendAddressFrame(link, QStringLiteral("the address frame for ") + what, 20, pacing);
 }
 
 void CheckFirmwareImage() {
@@ -427,33 +473,23 @@ void SplitFirmwareImage() {
     }
 }
 
-void SendEraseCommand(PedalLink& link) {
+void SendEraseCommand(PedalLink& link, UpgradePacing pacing) {
     ConsoleAppend(QStringLiteral("Start Erase Command"));
     // Here the pause comes before each byte.
     const QString command = QStringLiteral("the Erase command");
-    AckStep(link, command, [&] {
-        for (std::uint8_t byte : kEraseMemory) {
-            platform::SleepMs(1);
-            SendByte(link, byte, command);
-        }
-        PauseBeforeReply(20);
-    });
+    AckStep(link, command, [&] { SendStep(link, kEraseMemory, 2, command, pacing, {1, 0, 20}); });
 
     const QString erase = QStringLiteral("the global erase");
     // The answer comes only once the whole flash is blank.
     AckStep(
         link, erase,
         [&] {
-            for (std::uint8_t byte : kGlobalErase) {
-                platform::SleepMs(1);
-                SendByte(link, byte, erase);
-            }
-            PauseBeforeReply(20);
+            SendStep(link, kGlobalErase, 2, erase, pacing, {1, 0, 20});
         },
         BootloaderEraseTimeoutMs);
 }
 
-void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress) {
+void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress, UpgradePacing pacing) {
     ConsoleAppend(QStringLiteral("Start Write Command"));
     ConsoleAppend(QString());
     BootloaderAddress = kFlashStart;
@@ -463,26 +499,39 @@ void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress) {
         if (progress.setPosition) progress.setPosition(i);
         const QString block = QStringLiteral("block ") + QString::number(i) + QLatin1Char(' ') +
                               At(BootloaderAddress);
-        SendWriteMemoryCommand(link, block);
+        SendWriteMemoryCommand(link, pacing, block);
 
         ConsolePrint(QStringLiteral("SEND N BYTE + DATA + CHECKSUM"));
         const int n = static_cast<int>(FirmwareBlockTexts[index].size() / 2);
         const auto countByte = static_cast<std::uint8_t>(n - 1);
         const QString data = QStringLiteral("the data of ") + block;
-        // Answered at once: no pause after the checksum.
+        const std::uint8_t checksum = BlockChecksum(i, countByte);
+        const auto& bytes = FirmwareBlockData[index];
+        // Answered once the block is programmed: no pause after the checksum.
         AckStep(link, data, [&] {
             ConsolePrint(QStringLiteral("N_byte: ") + Hex2(countByte));
+            ConsolePrint(QStringLiteral("chunk size: ") + QString::number(n));
+            ConsolePrint(QStringLiteral("data checksum: ") + Hex2(checksum));
+            if (pacing == UpgradePacing::ByAnswers) {
+                std::array<std::uint8_t, kFirmwareBlockBytes + 2> frame;
+                frame[0] = countByte;
+                std::copy_n(bytes.begin(), n, frame.begin() + 1);
+                frame[static_cast<std::size_t>(n) + 1] = checksum;
+                if (!WriteFrame(link, frame.data(), n + 2)) NotSent(link, data);
+                return;
+            }
             SendByte(link, countByte, data);
             platform::SleepMs(1);
-            ConsolePrint(QStringLiteral("chunk size: ") + QString::number(n));
             for (int k = 0; k < n; ++k) {
-                SendByte(link, FirmwareBlockData[index][static_cast<std::size_t>(k)], data);
                 // The pause the pedal has always been given between data
-                // bytes (0.3 ms, slept by the monotonic clock).
-                platform::BusyPause(kDataBytePauseIterations);
+                // bytes (0.3 ms by the monotonic clock), counted from the
+                // start of the byte's write: the writes' own time and a late
+                // wake-up do not add up over the block, and no two bytes go
+                // out closer than the pause.
+                const std::int64_t writeStartNs = platform::NowNs();
+                SendByte(link, bytes[static_cast<std::size_t>(k)], data);
+                platform::BusyPauseFrom(writeStartNs, kDataBytePauseIterations);
             }
-            const std::uint8_t checksum = BlockChecksum(i, countByte);
-            ConsolePrint(QStringLiteral("data checksum: ") + Hex2(checksum));
             SendByte(link, checksum, data);
             platform::SleepMs(1);
         });
@@ -491,16 +540,13 @@ void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress) {
     }
 }
 
-void WriteVersionRecord(PedalLink& link, std::int32_t version) {
+void WriteVersionRecord(PedalLink& link, std::int32_t version, UpgradePacing pacing) {
     BootloaderAddress = kVersionRecordAddress;
     const QString record = QStringLiteral("the version record ") + At(kVersionRecordAddress);
-    SendWriteMemoryCommand(link, record);
+    SendWriteMemoryCommand(link, pacing, record);
+    const auto frame = VersionRecordFrame(version);
     AckStep(link, record, [&] {
-        for (std::uint8_t byte : VersionRecordFrame(version)) {
-            SendByte(link, byte, record);
-            platform::SleepMs(1);
-        }
-        PauseBeforeReply(20);
+        SendStep(link, frame.data(), static_cast<int>(frame.size()), record, pacing, {0, 1, 20});
     });
 }
 
@@ -566,18 +612,13 @@ void VerifyVersionRecord(PedalLink& link, std::int32_t version) {
                      .arg(FirmwareBlockCount == 1 ? QString() : QStringLiteral("s")));
 }
 
-void SendGoCommand(PedalLink& link) {
+void SendGoCommand(PedalLink& link, UpgradePacing pacing) {
     ConsolePrint(QString());
     ConsolePrint(QStringLiteral("SEND GO COMMAND"));
     BootloaderAddress = kFlashStart;
     const QString command = QStringLiteral("the Go command");
-    AckStep(link, command, [&] {
-        for (std::uint8_t byte : kGo) {
-            SendByte(link, byte, command);
-            platform::SleepMs(1);
-        }
-        PauseBeforeReply(100);
-    });
+    AckStep(link, command, [&] { SendStep(link, kGo, 2, command, pacing, {0, 1, 100}); });
 
-    SendAddressFrame(link, QStringLiteral("the Go address ") + Hex8(BootloaderAddress), 100);
+    SendAddressFrame(link, QStringLiteral("the Go address ") + Hex8(BootloaderAddress), 100,
+                     pacing);
 }

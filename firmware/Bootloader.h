@@ -2,9 +2,13 @@
 // The host side of the pedal microcontroller's serial ROM bootloader as the
 // firmware upgrade uses it: one global erase, Write Memory in blocks of up to
 // 256 bytes from the start of flash, a small version record in the last page,
-// Read Memory of all of it to prove what was written, and Go. Every byte goes
-// out in a write of its own, paced the way the pedal has always been driven
-// (the read-back needs no pacing).
+// Read Memory of all of it to prove what was written, and Go.
+//
+// The steps that change the pedal go out in one of two pacings (see
+// UpgradePacing): by the bootloader's answers, each frame whole and the next
+// after its ACK, as fast as the wire and the flash allow; or carefully, the
+// way the pedal has always been driven, every byte in a write of its own
+// with fixed pauses around it. The read-back needs no pacing in either.
 //
 // Each answer is checked: a refusal, a wrong byte, a cut or overlong answer or
 // no answer at all ends the upgrade at once with BootloaderFailure, so nothing
@@ -42,6 +46,25 @@ constexpr std::int32_t kMaxFirmwareImageBytes =
 // once was; platform::BusyPause sleeps it (0.3 ms) by the monotonic clock.
 constexpr std::uint64_t kDataBytePauseIterations = 1000001;
 
+// How the writing steps of an upgrade are paced.
+enum class UpgradePacing {
+    // Each frame (a command, an address, a data frame with its count and
+    // checksum) goes out in one write, and the next after its ACK: the
+    // bootloader acknowledges a frame once it has carried it out (a block
+    // programmed, the flash erased), so nothing waits longer than the pedal
+    // needs. No fixed sleeps, no pauses between bytes, no 2 s before Go.
+    ByAnswers,
+    // As the pedal has always been driven: every byte in a write of its own,
+    // 1 ms sleeps around command and frame bytes, 20 ms or 100 ms before an
+    // answer is read, 0.3 ms after each image data byte (each pause counted
+    // from the start of its byte's write, so the writes' own time does not
+    // add up over a block), and 2 s before Go. For a pedal, or a bridge,
+    // that cannot take whole frames.
+    Careful,
+};
+// "pacing by the pedal's answers" or "careful pacing".
+QString PacingName(UpgradePacing pacing);
+
 // The image being written. LoadFirmwareImage fills size and text,
 // SplitFirmwareImage the rest; they stay until the next upgrade of the run.
 extern std::int32_t FirmwareSize;
@@ -77,16 +100,24 @@ constexpr int kResyncMaxBytes = 5 + (1 + 256 + 1) + 2;
 // A bootloader step that did not get its ACK, or a byte that could not be sent.
 // cancelled() is true when the wait ended because the editor is quitting.
 // reason() is what went wrong, without the advice the message adds.
+// unanswered() is true when the bootloader refused a step or did not answer
+// it as it should (no answer, a wrong byte, a cut or overlong answer) while
+// the link itself held: what another pacing may get past.
 class BootloaderFailure : public platform::EditorError {
 public:
     explicit BootloaderFailure(const QString& message, bool cancelled = false,
-                               const QString& reason = {})
-        : platform::EditorError(message), cancelled_(cancelled), reason_(reason) {}
+                               const QString& reason = {}, bool unanswered = false)
+        : platform::EditorError(message),
+          cancelled_(cancelled),
+          unanswered_(unanswered),
+          reason_(reason) {}
     bool cancelled() const { return cancelled_; }
+    bool unanswered() const { return unanswered_; }
     const QString& reason() const { return reason_; }
 
 private:
     bool cancelled_;
+    bool unanswered_;
     QString reason_;
 };
 
@@ -167,12 +198,12 @@ void CheckFirmwareImage();
 // is rejected before anything changes.
 void SplitFirmwareImage();
 // Erases the whole flash.
-void SendEraseCommand(PedalLink& link);
+void SendEraseCommand(PedalLink& link, UpgradePacing pacing);
 // Writes every block from the start of flash upward.
-void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress);
+void WriteFirmwareBlocks(PedalLink& link, const FirmwareProgress& progress, UpgradePacing pacing);
 // Writes the version record at kVersionRecordAddress: 07, seven zero bytes,
 // the version's low byte, checksum.
-void WriteVersionRecord(PedalLink& link, std::int32_t version);
+void WriteVersionRecord(PedalLink& link, std::int32_t version, UpgradePacing pacing);
 // Reads every block back (Read Memory, no pacing) and compares it byte for
 // byte with what was written; logs one line per block. A difference ends the
 // upgrade with a message naming the first differing address.
@@ -185,11 +216,11 @@ void VerifyVersionRecord(PedalLink& link, std::int32_t version);
 // memory for the failure messages.
 QByteArray ReadFlash(PedalLink& link, std::uint32_t address, int size, const QString& what);
 // Starts the new firmware at the start of flash.
-void SendGoCommand(PedalLink& link);
+void SendGoCommand(PedalLink& link, UpgradePacing pacing);
 
 // Write Memory command and the address frame of BootloaderAddress; target
 // names what is being written, for the failure message.
-void SendWriteMemoryCommand(PedalLink& link, const QString& target = {});
+void SendWriteMemoryCommand(PedalLink& link, UpgradePacing pacing, const QString& target = {});
 // Logs the answer to a step that expects a lone ACK with its verdict, and
 // returns its first byte as two hex digits (empty when nothing came).
 QString LogBootloaderReply(const BootloaderAnswer& answer);

@@ -161,10 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_driver->Start(data, size);
     bool completed = false;
     try {
-        SendEraseCommand(fuzz::Session().link());
-        WriteFirmwareBlocks(fuzz::Session().link(), {});
-        WriteVersionRecord(fuzz::Session().link(), 4);
-        SendGoCommand(fuzz::Session().link());
+        PedalLink& link = fuzz::Session().link();
+        SendEraseCommand(link, UpgradePacing::Careful);
+        WriteFirmwareBlocks(link, {}, UpgradePacing::Careful);
+        WriteVersionRecord(link, 4, UpgradePacing::Careful);
+        SendGoCommand(link, UpgradePacing::Careful);
         completed = true;
     } catch (const BootloaderFailure& failure) {
         FUZZ_CHECK(!failure.message().isEmpty());

@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> arguments = {"quendle-pedal-sim"};
     if (flags & 1) arguments.push_back("--bootloader");
     if (flags & 2) arguments.push_back("--boot-on-sync");
-    if (flags & 4) arguments.push_back("--paced");
+    // Answers at the wire rate, or (with bit 6) the wire's and the flash's
+    // time both ways.
+    if (flags & 4) arguments.push_back((flags & 0x40) ? "--timed" : "--paced");
     if (flags & 8) {
         arguments.push_back("--firmware-version");
         arguments.push_back(std::to_string(flags >> 4));

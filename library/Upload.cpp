@@ -1,7 +1,28 @@
 #include "library/Upload.h"
 
 #include "device/Communication.h"
+#include "device/PedalMessages.h"
 #include "platform/Errors.h"
+#include "platform/Time.h"
+
+UploadResult UploadExchange(PedalLink& link, const QString& image,
+                            const std::function<void()>& beforeImage) {
+    UploadResult result;
+    result.announced = link.Send(msg::PreUpload());
+    if (!result.announced) return result;
+    // The pedal gets ready to take the image.
+    platform::SleepMs(400);
+    if (beforeImage) beforeImage();
+    // One write of the whole image (the pedal counts it against the length
+    // in its header), then its one-line answer.
+    Exchange upload;
+    upload.what = QStringLiteral("the upload");
+    upload.message = msg::AlgorithmImage(image);
+    upload.answer = AnswerShape::TextLine(kUploadAnswerLength);
+    upload.firstByteTimeoutMs = kUploadAnswerTimeoutMs;
+    result.answer = link.Run(upload);
+    return result;
+}
 
 QString AlgorithmImageProblem(const QString& image) {
     if (image.isEmpty()) return QStringLiteral("the image is empty");

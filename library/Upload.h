@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include "device/PedalLink.h"
 
 // The pedal answers a complete image with "Upload complete" CR LF.
 constexpr int kUploadAnswerLength = 17;
@@ -20,6 +23,24 @@ constexpr int kMaxImageBytes = 65536;
 // empty string when it can. Checked before anything is sent, because the
 // pedal takes whatever follows the pre-upload message as the image.
 QString AlgorithmImageProblem(const QString& image);
+
+// What an upload's exchange came to.
+struct UploadResult {
+    // The pre-upload message reached the pedal, which now takes what follows
+    // as the image.
+    bool announced = false;
+    // The image's write and its answer (NotOpen when it never went out).
+    ExchangeResult answer;
+};
+
+// The upload's exchange with the pedal: the pre-upload message, the 400 ms
+// the pedal has always been given to get ready for the image, the image in
+// one write, and the pedal's one-line answer, read as soon as it comes.
+// beforeImage runs once the pause is over, just before the image goes out
+// (the window starts its watchdog and says so). image has passed
+// AlgorithmImageProblem.
+UploadResult UploadExchange(PedalLink& link, const QString& image,
+                            const std::function<void()>& beforeImage = {});
 
 // The answer as shown: at most its first 17 bytes, one character per byte,
 // without the line end that closes it.

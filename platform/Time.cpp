@@ -25,13 +25,11 @@ public:
         PreciseSleepNs(PauseNanoseconds(iterations));
     }
     void WaitMs(int milliseconds) override { RunEventsFor(milliseconds); }
+    std::int64_t NowNs() override { return MonotonicNs(); }
+    void BusyPauseFrom(std::int64_t fromNs, std::uint64_t iterations) override {
+        PreciseSleepNs(fromNs + PauseNanoseconds(iterations) - MonotonicNs());
+    }
 };
-
-std::int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -53,6 +51,12 @@ std::unique_ptr<Clock>& Installed() {
 }
 
 }  // namespace
+
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 
 void PreciseSleepNs(std::int64_t nanoseconds) {
     if (nanoseconds <= 0) return;

@@ -25,6 +25,17 @@ public:
     // two of the user's moves are; the system's monotonic clock unless a
     // clock keeps its own time.
     virtual std::int64_t NowMs();
+    // Nanoseconds on that clock, for pauses that end at a deadline.
+    virtual std::int64_t NowNs() { return NowMs() * 1000000; }
+    // The busy pause counted from fromNs (NowNs) instead of from now: it
+    // ends at fromNs + PauseNanoseconds(iterations), or at once when that
+    // has passed. Pauses between bytes taken from each write's start so do
+    // not grow by the time the writes take, nor by a late wake-up before.
+    // Clocks that keep no deadlines take it as a BusyPause.
+    virtual void BusyPauseFrom(std::int64_t fromNs, std::uint64_t iterations) {
+        (void)fromNs;
+        BusyPause(iterations);
+    }
 };
 
 Clock& clock();
@@ -44,6 +55,12 @@ inline void WaitMs(int milliseconds) {
 inline std::int64_t NowMs() {
     return clock().NowMs();
 }
+inline std::int64_t NowNs() {
+    return clock().NowNs();
+}
+inline void BusyPauseFrom(std::int64_t fromNs, std::uint64_t iterations) {
+    clock().BusyPauseFrom(fromNs, iterations);
+}
 
 // The fixed, nominal length of a busy pause of `iterations` turns: 0.3 ns a
 // turn, what the empty loop took on a current desktop processor with nothing
@@ -59,6 +76,8 @@ constexpr std::int64_t PauseNanoseconds(std::uint64_t iterations) {
 // for the rest. Returns at the end, or as soon after it as the system lets
 // the thread run.
 void PreciseSleepNs(std::int64_t nanoseconds);
+// The system's monotonic clock in nanoseconds.
+std::int64_t MonotonicNs();
 
 // The empty loop the busy pause once was, usable on its own (the firmware
 // bench compares it with the clock-measured pause).

@@ -6,4 +6,5 @@ list(APPEND QUENDLE_CORE_SOURCES
     platform/Files.cpp platform/Files.h
     platform/Network.cpp platform/Network.h
     platform/Resources.cpp platform/Resources.h
+    platform/Settings.cpp platform/Settings.h
     platform/Time.cpp platform/Time.h)

@@ -216,6 +216,16 @@ int main(int argc, char** argv) {
     noteCutWindow->noteA2Check->setChecked(true);
     noteCutWindow->noteB2Check->setChecked(true);
     noteCutWindow->noteB2Check->setFocus(Qt::TabFocusReason);
+    // The firmware window as it looks while an upgrade writes its last block:
+    // the warning shown, the controls locked, the longest step on the bar.
+    firmwareUpgradeWindow->doNotUnplugLabel->show();
+    firmwareUpgradeWindow->upgradeButton->setEnabled(false);
+    firmwareUpgradeWindow->firmwareImageList->setEnabled(false);
+    firmwareUpgradeWindow->carefulPacingCheck->setEnabled(false);
+    firmwareUpgradeWindow->upgradeProgress->setRange(0, 210);
+    firmwareUpgradeWindow->upgradeProgress->setValue(209);
+    firmwareUpgradeWindow->upgradeProgress->setFormat(
+        QStringLiteral("Writing block 209 of 210 \u2014 99%"));
     for (int look = 0; look <= 8; ++look) {
         // Look 8 does not exist: the toolkit's own look.
         const auto sheet = platform::FindResource(QStringLiteral("STYLE_%1").arg(look));
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
         Save(mainWindow, folder, name, QStringLiteral("main-connected"));
         Save(settingsWindow, folder, name, QStringLiteral("settings-connected"));
         Save(noteCutWindow, folder, name, QStringLiteral("notecut-focus"));
+        Save(firmwareUpgradeWindow, folder, name, QStringLiteral("firmware-running"));
         SaveOpenMenu(folder, name);
         SaveOpenList(folder, name);
         SaveMessageBoxes(folder, name);

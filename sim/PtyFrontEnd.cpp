@@ -13,7 +13,8 @@ void PrintPtyUsage(std::FILE* to) {
         to,
         "usage: quendle-pedal-sim [--bootloader] [--boot-on-sync] [--firmware-version N]\n"
         "                         [--corrupt-write ADDRESS] [--pieces N [--piece-gap MS]]\n"
-        "                         [--silent] [--link PATH] [--paced] [--verbose] [--commands]\n"
+        "                         [--silent] [--link PATH] [--paced | --timed] [--verbose]\n"
+        "                         [--commands]\n"
         "Serves a virtual Quendle MK3 on a pseudo-terminal and prints its path.\n"
         "  --bootloader          start in the microcontroller's ROM bootloader\n"
         "  --boot-on-sync        a lone 0x7F resets the running pedal into the bootloader\n"
@@ -26,6 +27,8 @@ void PrintPtyUsage(std::FILE* to) {
         "  --silent              carry out requests but never answer them\n"
         "  --link PATH           also make PATH a symbolic link to the terminal\n"
         "  --paced               deliver replies at the wire rate (11,520 bytes/s)\n"
+        "  --timed               keep the wire's time both ways (115,200 baud 8N1) and the\n"
+        "                        microcontroller's time to erase and program its flash\n"
         "  --verbose             log every write received on standard error\n"
         "  --commands            take commands on standard input, one a line, each answered\n"
         "                        by one line: state, pieces N GAP, split N GAP, silent on|off,\n"
@@ -62,6 +65,8 @@ bool ParsePtyOptions(int argc, char** argv, PtyOptions& options, bool& help) {
             options.bootloader = true;
         } else if (arg == "--boot-on-sync") {
             options.bootOnSync = true;
+        } else if (arg == "--timed") {
+            options.timed = true;
         } else if (arg == "--paced") {
             options.paced = true;
         } else if (arg == "--verbose") {
@@ -122,6 +127,7 @@ PtyFrontEnd::PtyFrontEnd(const PtyOptions& options, Clock nowMs) {
     if (nowMs) pedal_.SetClock(std::move(nowMs));
     pedal_.SetStreamFraming(true);
     pedal_.SetWirePaced(options.paced);
+    if (options.timed) pedal_.SetKeepsTime(true);
     pedal_.SetBootOnSync(options.bootOnSync);
     if (options.firmwareVersion >= 0)
         pedal_.SetFirmwareVersion(static_cast<std::uint8_t>(options.firmwareVersion));
@@ -249,8 +255,13 @@ void PtyFrontEnd::Written(std::size_t n) {
                   outbox_.begin() + static_cast<std::ptrdiff_t>(std::min(n, outbox_.size())));
 }
 
-int PtyFrontEnd::WaitMs() const {
-    return pedal_.HasUndelivered() ? 1 : 200;
+std::int64_t PtyFrontEnd::WaitUs() {
+    constexpr std::int64_t kIdleUs = 200000;
+    // Without the wire's time, a millisecond is close enough for bytes that
+    // become due later.
+    if (!pedal_.KeepsTime()) return pedal_.HasUndelivered() ? 1000 : kIdleUs;
+    const std::int64_t next = pedal_.UsUntilNextEvent();
+    return next < 0 ? kIdleUs : std::min(next, kIdleUs);
 }
 
 }  // namespace sim

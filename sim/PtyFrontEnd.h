@@ -25,6 +25,9 @@ struct PtyOptions {
     std::uint32_t corruptAddress = 0;
     std::string link;
     bool paced = false;
+    // The pedal keeps the wire's time both ways and its microcontroller's
+    // time for flash (VirtualPedal::SetKeepsTime).
+    bool timed = false;
     bool verbose = false;
     // Commands on standard input change the faults while the pedal runs and
     // report its state (see PtyFrontEnd::Command).
@@ -50,9 +53,9 @@ public:
     const Bytes& Outbox();
     // The first n bytes of the outbox reached the terminal.
     void Written(std::size_t n);
-    // How long a wait for the terminal may take: a short turn while the pedal
-    // holds bytes that become due later, else until something happens.
-    int WaitMs() const;
+    // How long a wait for the terminal may take, in microseconds: until the
+    // pedal has something to do or to send, else until something happens.
+    std::int64_t WaitUs();
 
     // One line of --commands; returns the one line that answers it, so that a
     // test driving the pedal knows the change is in effect before it goes on:

@@ -47,15 +47,15 @@ void StmBootloader::ClearFaults() {
 
 void StmBootloader::Send(const Bytes& bytes) {
     if (splitPiece_ == 0) {
-        hooks_.send(bytes, 0);
+        hooks_.send(bytes, splitDelayUs_);
         return;
     }
     for (std::size_t from = 0; from < bytes.size(); from += splitPiece_) {
         const std::size_t to = std::min(bytes.size(), from + splitPiece_);
         hooks_.send(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                           bytes.begin() + static_cast<std::ptrdiff_t>(to)),
-                    splitDelayMs_);
-        splitDelayMs_ += splitGapMs_;
+                    splitDelayUs_);
+        splitDelayUs_ += splitGapUs_;
     }
 }
 
@@ -73,9 +73,10 @@ std::uint8_t* StmBootloader::Memory(std::uint32_t address, std::size_t size, boo
     return nullptr;
 }
 
-bool StmBootloader::Verdict(bool ok, const std::string& what) {
+bool StmBootloader::Verdict(bool ok, const std::string& what, std::int64_t workUs) {
     const std::size_t step = steps_++;
     splitPiece_ = 0;
+    splitDelayUs_ = ok ? workUs : 0;
     if (!ok) log_.push_back("nack " + what);
     auto it = stepFaults_.find(step);
     if (it == stepFaults_.end()) {
@@ -91,6 +92,7 @@ bool StmBootloader::Verdict(bool ok, const std::string& what) {
             return ok;
         case BootFault::Nack:
             log_.push_back(where + "injected nack");
+            splitDelayUs_ = 0;
             Send({kNack});
             return false;
         case BootFault::WrongByte:
@@ -99,7 +101,7 @@ bool StmBootloader::Verdict(bool ok, const std::string& what) {
             return ok;
         case BootFault::Late:
             log_.push_back(where + "late answer");
-            hooks_.send({ok ? kAck : kNack}, fault.delayMs);
+            hooks_.send({ok ? kAck : kNack}, splitDelayUs_ + fault.delayMs * 1000);
             return ok;
         case BootFault::Unplug:
             log_.push_back(where + "unplugged");
@@ -113,8 +115,7 @@ bool StmBootloader::Verdict(bool ok, const std::string& what) {
         case BootFault::Split:
             log_.push_back(where + "split answer");
             splitPiece_ = std::max<std::size_t>(fault.pieceBytes, 1);
-            splitGapMs_ = fault.delayMs;
-            splitDelayMs_ = 0;
+            splitGapUs_ = fault.delayMs * 1000;
             Send({ok ? kAck : kNack});
             return ok;
     }
@@ -317,7 +318,7 @@ void StmBootloader::OnWriteFrame() {
         Verdict(false, what + ": injected");
         return;
     }
-    if (!Verdict(true, what)) return;
+    if (!Verdict(true, what, isFlash ? timing_.ProgramUs(size) : 0)) return;
     std::copy(data, data + size, memory);
     log_.push_back(what);
     for (auto it = corruptions_.begin(); it != corruptions_.end();) {
@@ -336,7 +337,7 @@ void StmBootloader::OnEraseGlobal(std::uint8_t checksum) {
         Verdict(false, "erase global: bad checksum");
         return;
     }
-    if (!Verdict(true, "erase global")) return;
+    if (!Verdict(true, "erase global", timing_.massEraseUs)) return;
     std::fill(flash_.begin(), flash_.end(), 0xFF);
     log_.push_back("erase global");
 }
@@ -357,7 +358,7 @@ void StmBootloader::OnErasePages(std::uint8_t checksum) {
         Verdict(false, what + ": no such page");
         return;
     }
-    if (!Verdict(true, what)) return;
+    if (!Verdict(true, what, static_cast<std::int64_t>(count) * timing_.pageEraseUs)) return;
     for (std::size_t i = 0; i < count; ++i)
         std::fill_n(flash_.begin() + std::ptrdiff_t{pages[i]} * kPageSize, kPageSize, 0xFF);
     log_.push_back(what);

@@ -56,14 +56,39 @@ public:
     static constexpr std::uint8_t kAck = 0x79;
     static constexpr std::uint8_t kNack = 0x1F;
 
-    // Where the bootloader's answers and its two ways out go.
+    // Where the bootloader's answers and its two ways out go. An answer's
+    // delay is in microseconds.
     struct Hooks {
-        std::function<void(const Bytes& bytes, std::int64_t delayMs)> send;
+        std::function<void(const Bytes& bytes, std::int64_t delayUs)> send;
         std::function<void(std::uint32_t address)> go;  // the host started the firmware
         std::function<void()> unplug;                   // an injected unplug fired
     };
 
+    // How long the part takes to change its flash; the ACK of an erase or of
+    // a Write Memory data frame comes once the work is done. All zero (the
+    // default): at once.
+    struct FlashTiming {
+        std::int64_t halfWordProgramNs = 0;  // one 16-bit word programmed
+        std::int64_t pageEraseUs = 0;        // one 1 KiB page erased
+        std::int64_t massEraseUs = 0;        // the whole flash erased
+        // The figures of the STM32F103x8/xB datasheet (DS5319, table "Flash
+        // memory characteristics"): 16-bit programming time tPROG 40 us min,
+        // 52.5 us typical, 70 us max; page (1 KiB) erase time tERASE and mass
+        // erase time tME 20 ms min, 40 ms max, no typical value given. Taken
+        // here: 52.5 us a half-word (6.72 ms for a 256-byte block) and 20 ms
+        // for a page or for the whole flash, the figures the parts reach at
+        // room temperature.
+        static FlashTiming Typical() { return {52500, 20000, 20000}; }
+        // The time for programming size bytes (a last odd byte takes a whole
+        // half-word), in microseconds.
+        std::int64_t ProgramUs(std::size_t size) const {
+            return (static_cast<std::int64_t>((size + 1) / 2) * halfWordProgramNs + 999) / 1000;
+        }
+    };
+
     explicit StmBootloader(Hooks hooks);
+    void SetFlashTiming(FlashTiming timing) { timing_ = timing; }
+    const FlashTiming& Timing() const { return timing_; }
 
     // As after a reset into the bootloader: waiting for the synchronisation
     // byte, step and Write Memory counters back at 0. Flash, RAM and the
@@ -114,9 +139,10 @@ private:
         Dead,
     };
 
-    // Sends the verdict of one step, after the step's fault if one is set.
-    // Returns whether the operation goes ahead.
-    bool Verdict(bool ok, const std::string& what);
+    // Sends the verdict of one step, after the step's fault if one is set;
+    // an ACK comes workUs later (the flash being changed). Returns whether
+    // the operation goes ahead.
+    bool Verdict(bool ok, const std::string& what, std::int64_t workUs = 0);
     // Sends bytes of the current step's answer, in pieces while it is split.
     void Send(const Bytes& bytes);
     void OnComplement(std::uint8_t byte);
@@ -130,6 +156,7 @@ private:
     std::uint8_t* Memory(std::uint32_t address, std::size_t size, bool* isFlash = nullptr);
 
     Hooks hooks_;
+    FlashTiming timing_;
     Bytes flash_;
     Bytes ram_;
     State state_ = State::WaitSync;
@@ -146,8 +173,9 @@ private:
     // The split of the step being answered: piece size (0: not split) and the
     // delay the next piece gets.
     std::size_t splitPiece_ = 0;
-    std::int64_t splitGapMs_ = 0;
-    std::int64_t splitDelayMs_ = 0;
+    std::int64_t splitGapUs_ = 0;
+    // When the next part of the step's answer goes out, from now (us).
+    std::int64_t splitDelayUs_ = 0;
     std::vector<std::string> log_;
 };
 

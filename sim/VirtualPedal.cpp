@@ -31,10 +31,14 @@ constexpr std::size_t kImageTableOffset = 3;
 constexpr std::array<int, 17> kImageWordSlot = {0,  1,  2,  3,  4,  5,  6,  7, 8,
                                                 -1, -1, -1, 10, 11, 12, 13, 14};
 
-std::int64_t SteadyNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
+std::int64_t SteadyNowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+Clock InMicroseconds(Clock nowMs) {
+    return [nowMs = std::move(nowMs)] { return nowMs() * 1000; };
 }
 
 std::uint16_t Be16(const Bytes& b, std::size_t at) {
@@ -67,11 +71,13 @@ bool IsCommandCode(std::uint8_t code) {
 
 }  // namespace
 
-VirtualPedal::VirtualPedal() : VirtualPedal(SteadyNowMs) {}
+VirtualPedal::VirtualPedal() : VirtualPedal(Clock{}) {}
 
-VirtualPedal::VirtualPedal(Clock nowMs) : now_(std::move(nowMs)), eeprom_(kEepromSize, 0xFF) {
+VirtualPedal::VirtualPedal(Clock nowMs)
+    : nowUs_(nowMs ? InMicroseconds(std::move(nowMs)) : Clock(SteadyNowUs)),
+      eeprom_(kEepromSize, 0xFF) {
     bootloader_ = std::make_unique<StmBootloader>(StmBootloader::Hooks{
-        [this](const Bytes& bytes, std::int64_t delayMs) { QueueBootloaderAnswer(bytes, delayMs); },
+        [this](const Bytes& bytes, std::int64_t delayUs) { QueueBootloaderAnswer(bytes, delayUs); },
         [this](std::uint32_t address) { LeaveBootloader(address); }, [this] { PullPlug(); }});
     for (std::size_t slot = 0; slot < kSlotCount; ++slot)
         if (kBuiltInAddresses[slot] >= 0)
@@ -84,7 +90,23 @@ VirtualPedal::VirtualPedal(Clock nowMs) : now_(std::move(nowMs)), eeprom_(kEepro
 VirtualPedal::~VirtualPedal() = default;
 
 void VirtualPedal::SetClock(Clock nowMs) {
-    now_ = std::move(nowMs);
+    nowUs_ = InMicroseconds(std::move(nowMs));
+}
+
+void VirtualPedal::SetClockUs(Clock nowUs) {
+    nowUs_ = std::move(nowUs);
+}
+
+void VirtualPedal::SetKeepsTime(bool on) {
+    keepsTime_ = on;
+    paced_ = on;
+    bootloader_->SetFlashTiming(on ? StmBootloader::FlashTiming::Typical()
+                                   : StmBootloader::FlashTiming{});
+}
+
+std::int64_t VirtualPedal::WireUs(std::size_t bytes) {
+    const auto size = static_cast<std::int64_t>(bytes);
+    return (size * 1000000 + kWireBytesPerSecond - 1) / kWireBytesPerSecond;
 }
 
 // ---- Output queue ------------------------------------------------------------
@@ -92,30 +114,30 @@ void VirtualPedal::SetClock(Clock nowMs) {
 std::size_t VirtualPedal::Arrived(const Chunk& chunk, std::int64_t now) const {
     if (now < chunk.readyAt) return 0;
     if (!chunk.paced) return chunk.data.size();
-    const std::int64_t arrived = (now - chunk.readyAt) * kWireBytesPerSecond / 1000;
+    const std::int64_t arrived = (now - chunk.readyAt) * kWireBytesPerSecond / 1000000;
     return static_cast<std::size_t>(
         std::min<std::int64_t>(arrived, static_cast<std::int64_t>(chunk.data.size())));
 }
 
-void VirtualPedal::Queue(Bytes bytes, std::int64_t delayMs, bool gated) {
+void VirtualPedal::QueueUs(Bytes bytes, std::int64_t delayUs, bool gated) {
     if (bytes.empty() || unplugged_) return;
-    const std::int64_t now = now_();
+    const std::int64_t now = NowUs();
     Chunk chunk;
-    chunk.readyAt = now + std::max<std::int64_t>(delayMs, 0);
+    chunk.readyAt = now + std::max<std::int64_t>(delayUs, 0);
     chunk.paced = paced_;
     chunk.gated = gated;
     if (paced_) {
         // One wire: a reply cannot start before the previous one has left.
         chunk.readyAt = std::max(chunk.readyAt, wireFreeAt_);
-        const auto size = static_cast<std::int64_t>(bytes.size());
-        wireFreeAt_ = chunk.readyAt + (size * 1000 + kWireBytesPerSecond - 1) / kWireBytesPerSecond;
+        wireFreeAt_ = chunk.readyAt + WireUs(bytes.size());
     }
     chunk.data = std::move(bytes);
     output_.push_back(std::move(chunk));
 }
 
-std::size_t VirtualPedal::Pending() const {
-    const std::int64_t now = now_();
+std::size_t VirtualPedal::Pending() {
+    Advance();
+    const std::int64_t now = NowUs();
     std::size_t total = 0;
     for (std::size_t i = 0; i < output_.size(); ++i) {
         const Chunk& chunk = output_[i];
@@ -154,25 +176,53 @@ void VirtualPedal::DropPending() {
     maxRead_ = limit;
 }
 
-std::int64_t VirtualPedal::MsUntilNextByte() const {
+std::int64_t VirtualPedal::MsUntilNextByte() {
     if (Pending() > 0) return 0;
-    const std::int64_t now = now_();
+    const std::int64_t now = NowUs();
     for (std::size_t i = 0; i < output_.size(); ++i) {
         const Chunk& chunk = output_[i];
         if (chunk.taken >= chunk.data.size()) continue;
         // A gated piece waits for the reads of the one before it, which are
         // readable already when it is its turn.
-        if (chunk.readyAt > now) return chunk.readyAt - now;
+        if (chunk.readyAt > now) return (chunk.readyAt - now + 999) / 1000;
         // Paced bytes come one every 1000 / 11,520 ms.
         return 1;
     }
+    // An answer may still come of what is on its way to the pedal.
+    if (!inbound_.empty())
+        return std::max<std::int64_t>((inbound_.front().arrivesAt - now + 999) / 1000, 1);
     return -1;
 }
 
-bool VirtualPedal::HasUndelivered() const {
+std::int64_t VirtualPedal::UsUntilNextEvent() {
+    if (Pending() > 0) return 0;
+    const std::int64_t now = NowUs();
+    std::int64_t next = -1;
+    auto sooner = [&](std::int64_t at) {
+        const std::int64_t in = std::max<std::int64_t>(at - now, 1);
+        if (next < 0 || in < next) next = in;
+    };
+    if (!inbound_.empty()) sooner(inbound_.front().arrivesAt);
+    for (const Chunk& chunk : output_) {
+        if (chunk.taken >= chunk.data.size()) continue;
+        if (chunk.readyAt > now || !chunk.paced) {
+            sooner(chunk.readyAt);
+        } else {
+            // The byte after those that have come.
+            const auto arrived = static_cast<std::int64_t>(Arrived(chunk, now));
+            sooner(chunk.readyAt +
+                   ((arrived + 1) * 1000000 + kWireBytesPerSecond - 1) / kWireBytesPerSecond);
+        }
+        break;
+    }
+    return next;
+}
+
+bool VirtualPedal::HasUndelivered() {
     std::size_t queued = 0;
+    const std::size_t pending = Pending();
     for (const Chunk& chunk : output_) queued += chunk.data.size() - chunk.taken;
-    return queued > Pending();
+    return queued > pending || !inbound_.empty();
 }
 
 void VirtualPedal::Send(const Bytes& bytes) {
@@ -238,6 +288,32 @@ void VirtualPedal::Reply(Bytes text, ReplyFault fault) {
 
 void VirtualPedal::Receive(const std::uint8_t* data, std::size_t size) {
     if (unplugged_) return;
+    if (!keepsTime_) {
+        TakeIn(data, size);
+        return;
+    }
+    // One wire: this write starts once the one before it has gone over.
+    Advance();
+    const std::int64_t start = std::max(NowUs(), inboundFreeAt_);
+    inboundFreeAt_ = start + WireUs(size);
+    inbound_.push_back({Bytes(data, data + size), inboundFreeAt_});
+}
+
+void VirtualPedal::Advance() {
+    if (atUs_ >= 0) return;  // taking in a write already
+    const std::int64_t now = nowUs_();
+    while (!inbound_.empty() && inbound_.front().arrivesAt <= now && !unplugged_) {
+        const Inbound write = std::move(inbound_.front());
+        inbound_.pop_front();
+        // What the write sets off counts from when it came, not from when
+        // somebody looked.
+        atUs_ = write.arrivesAt;
+        TakeIn(write.data.data(), write.data.size());
+        atUs_ = -1;
+    }
+}
+
+void VirtualPedal::TakeIn(const std::uint8_t* data, std::size_t size) {
     messages_.emplace_back(data, data + size);
     if (bootOnSync_ && !inBootloader_ && size == 1 && data[0] == StmBootloader::kSync)
         EnterBootloader();
@@ -282,7 +358,7 @@ std::size_t VirtualPedal::MessageLength(const Bytes& buffer, std::size_t at) con
 }
 
 void VirtualPedal::ReceiveDsp(const std::uint8_t* data, std::size_t size) {
-    const std::int64_t now = now_();
+    const std::int64_t now = NowMs();
     Bytes buffer;
     if (!partial_.empty()) {
         if (streamFraming_ && now - partialAt_ <= kMessageCompletionMs)
@@ -450,23 +526,23 @@ void VirtualPedal::EnterBootloader() {
     bootloader_->Reset();
 }
 
-void VirtualPedal::QueueBootloaderAnswer(const Bytes& bytes, std::int64_t delayMs) {
+void VirtualPedal::QueueBootloaderAnswer(const Bytes& bytes, std::int64_t delayUs) {
     if (bootPieceBytes_ == 0) {
-        Queue(bytes, delayMs);
+        QueueUs(bytes, delayUs);
         return;
     }
     // The bootloader sends an answer in parts (ACK, data, ACK); the bridge
     // cuts the stream, so a piece keeps its gap to the piece before it
     // whichever part that belonged to. Without a gap a piece is readable once
     // the one before it was read, as Reply cuts the DSP side's.
-    const std::int64_t now = now_();
-    std::int64_t at = std::max(now + std::max<std::int64_t>(delayMs, 0), bootPiecesFreeAt_);
+    const std::int64_t now = NowUs();
+    std::int64_t at = std::max(now + std::max<std::int64_t>(delayUs, 0), bootPiecesFreeAt_);
     for (std::size_t from = 0; from < bytes.size(); from += bootPieceBytes_) {
         const std::size_t to = std::min(bytes.size(), from + bootPieceBytes_);
-        Queue(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(to)),
-              at - now, bootPieceGapMs_ <= 0);
-        at += bootPieceGapMs_;
+        QueueUs(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(to)),
+                at - now, bootPieceGapMs_ <= 0);
+        at += bootPieceGapMs_ * 1000;
     }
     bootPiecesFreeAt_ = at;
 }
@@ -481,6 +557,7 @@ void VirtualPedal::PlugIn() {
     unplugged_ = false;
     inBootloader_ = false;
     output_.clear();
+    inbound_.clear();
     partial_.clear();
     // Powered up afresh, the DSP waits for no image an earlier pre-upload
     // message announced.
@@ -492,6 +569,7 @@ void VirtualPedal::PullPlug() {
     if (unplugged_) return;
     unplugged_ = true;
     output_.clear();
+    inbound_.clear();
     if (onUnplug_) onUnplug_();
 }
 

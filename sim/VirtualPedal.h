@@ -27,7 +27,7 @@
 namespace sim {
 
 using Bytes = std::vector<std::uint8_t>;
-// Milliseconds on a monotonic clock.
+// Milliseconds (or, for SetClockUs, microseconds) on a monotonic clock.
 using Clock = std::function<std::int64_t()>;
 
 // What goes wrong with one reply of the DSP side (the device information,
@@ -78,8 +78,9 @@ public:
     void Receive(const std::uint8_t* data, std::size_t size);
     void Receive(const Bytes& bytes) { Receive(bytes.data(), bytes.size()); }
 
-    // Pedal to host.
-    std::size_t Pending() const;                           // bytes the host can read now
+    // Pedal to host. Asking carries out first what has reached a pedal that
+    // keeps time (see SetKeepsTime).
+    std::size_t Pending();                                 // bytes the host can read now
     std::size_t Take(std::uint8_t* out, std::size_t max);  // reads up to max of them
     Bytes TakeAll();                                       // everything readable now
     // The host purged its receive side: drops what is readable now; bytes
@@ -87,10 +88,17 @@ public:
     // arrive afterwards as they would on the wire.
     void DropPending();
     // Whether bytes are queued that are not readable yet.
-    bool HasUndelivered() const;
+    bool HasUndelivered();
     // Milliseconds until more bytes become readable: 0 when some are readable
     // now, -1 when nothing is on its way.
-    std::int64_t MsUntilNextByte() const;
+    std::int64_t MsUntilNextByte();
+    // Microseconds until something happens on the wire: a byte the host wrote
+    // reaches a pedal that keeps time, or a byte of an answer becomes
+    // readable. 0 when bytes are readable now, -1 when nothing is on its way.
+    std::int64_t UsUntilNextEvent();
+    // Carries out what the host's bytes, on a pedal that keeps time, have
+    // brought by now.
+    void Advance();
     // Every read returns at most this many bytes (0: no limit), so that each
     // reply comes in several reads while Pending() still counts it all.
     void SetMaxReadSize(std::size_t bytes) { maxRead_ = bytes; }
@@ -112,9 +120,22 @@ public:
 
     // Set it before anything is queued: queued bytes keep the times they got.
     void SetClock(Clock nowMs);
-    std::int64_t NowMs() const { return now_(); }
+    // The same with a clock in microseconds, for a pedal that keeps time.
+    void SetClockUs(Clock nowUs);
+    std::int64_t NowMs() const { return NowUs() / 1000; }
+    std::int64_t NowUs() const { return atUs_ >= 0 ? atUs_ : nowUs_(); }
     // Replies trickle out at 11,520 bytes/s instead of appearing at once.
     void SetWirePaced(bool paced) { paced_ = paced; }
+    // The pedal keeps the wire's and its microcontroller's time: replies
+    // trickle out at the wire rate, what the host writes reaches the pedal
+    // at the same rate (one write after the other, each taken in once its
+    // last byte has come), and its bootloader takes the time the part takes
+    // to erase and program flash (StmBootloader::FlashTiming::Typical()).
+    // Off by default: the pedal then takes every write in at once.
+    void SetKeepsTime(bool on);
+    bool KeepsTime() const { return keepsTime_; }
+    // How long bytes take on the wire, in microseconds (rounded up).
+    static std::int64_t WireUs(std::size_t bytes);
     // Off (in process): every Receive() is one whole message, and a message cut
     // short is unrecognised. On (pseudo-terminal): a message cut at the end of
     // a read is completed by the next read if it comes within
@@ -247,12 +268,22 @@ private:
     struct Chunk {
         Bytes data;
         std::size_t taken = 0;
-        std::int64_t readyAt = 0;
+        std::int64_t readyAt = 0;  // microseconds
         bool paced = false;
         bool gated = false;  // readable only once everything before it was read
     };
-    std::size_t Arrived(const Chunk& chunk, std::int64_t now) const;
-    void Queue(Bytes bytes, std::int64_t delayMs, bool gated = false);
+    // A write of the host's on its way to a pedal that keeps time.
+    struct Inbound {
+        Bytes data;
+        std::int64_t arrivesAt = 0;  // when its last byte has come, microseconds
+    };
+    std::size_t Arrived(const Chunk& chunk, std::int64_t nowUs) const;
+    void Queue(Bytes bytes, std::int64_t delayMs, bool gated = false) {
+        QueueUs(std::move(bytes), delayMs * 1000, gated);
+    }
+    void QueueUs(Bytes bytes, std::int64_t delayUs, bool gated = false);
+    // Takes in one write of the host's now (or at the time it arrived).
+    void TakeIn(const std::uint8_t* data, std::size_t size);
     // A DSP reply: lines are the decimal values (valueText may replace them).
     void ReplyLines(const std::vector<unsigned>& values);
     void Reply(Bytes text, ReplyFault fault);
@@ -264,14 +295,20 @@ private:
     void Execute(const Bytes& message);
     void FinishUpload();
     void LeaveBootloader(std::uint32_t address);
-    void QueueBootloaderAnswer(const Bytes& bytes, std::int64_t delayMs);
+    void QueueBootloaderAnswer(const Bytes& bytes, std::int64_t delayUs);
 
-    Clock now_;
+    Clock nowUs_;
+    // While a write that arrived earlier is taken in: its arrival time, which
+    // everything it sets off counts from (-1: none).
+    std::int64_t atUs_ = -1;
     bool paced_ = false;
+    bool keepsTime_ = false;
     std::size_t maxRead_ = 0;
     bool streamFraming_ = false;
-    std::int64_t wireFreeAt_ = 0;
+    std::int64_t wireFreeAt_ = 0;     // microseconds
+    std::int64_t inboundFreeAt_ = 0;  // microseconds
     std::deque<Chunk> output_;
+    std::deque<Inbound> inbound_;
 
     std::vector<Bytes> messages_;
     std::vector<Bytes> commands_;
@@ -308,7 +345,7 @@ private:
     bool bootOnSync_ = false;
     std::size_t bootPieceBytes_ = 0;
     std::int64_t bootPieceGapMs_ = 0;
-    std::int64_t bootPiecesFreeAt_ = 0;  // when the bridge may hand over the next piece
+    std::int64_t bootPiecesFreeAt_ = 0;  // when the bridge may hand over the next piece (us)
 
     bool unplugged_ = false;
     std::function<void()> onUnplug_;

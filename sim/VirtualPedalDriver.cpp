@@ -24,8 +24,14 @@ VirtualPedal& VirtualPedalDriver::AddDevice(const std::string& serialNumber,
     device->serialNumber = serialNumber;
     device->description = description;
     device->pedal = std::make_unique<VirtualPedal>();
+    device->pedal->SetKeepsTime(keepsTime_);
     devices_.push_back(std::move(device));
     return *devices_.back()->pedal;
+}
+
+void VirtualPedalDriver::SetKeepsTime(bool on) {
+    keepsTime_ = on;
+    for (auto& device : devices_) device->pedal->SetKeepsTime(on);
 }
 
 VirtualPedal& VirtualPedalDriver::Pedal(std::size_t index) {

@@ -20,6 +20,9 @@ public:
     VirtualPedalDriver();
     ~VirtualPedalDriver() override;
 
+    // Every pedal, those attached already and those to come, keeps the
+    // wire's and its microcontroller's time (VirtualPedal::SetKeepsTime).
+    void SetKeepsTime(bool on);
     // Attaches a device; its pedal lives as long as the driver.
     VirtualPedal& AddDevice(const std::string& serialNumber,
                             const std::string& description = kBridgeDescription);
@@ -89,6 +92,7 @@ private:
     ftd::FT_HANDLE nextHandle_ = 0x00A70000;
     std::uint32_t baudRate_ = 0;
     std::uint8_t wordLength_ = 0, stopBits_ = 0, parity_ = 0;
+    bool keepsTime_ = false;
 };
 
 }  // namespace sim

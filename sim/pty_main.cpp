@@ -2,8 +2,8 @@
 // (the editor with --port, or any STM32 bootloader flasher) can talk to it.
 //
 //   quendle-pedal-sim [--bootloader] [--boot-on-sync] [--firmware-version N]
-//                     [--corrupt-write ADDRESS] [--link PATH] [--paced] [--verbose]
-//                     [--commands]
+//                     [--corrupt-write ADDRESS] [--link PATH] [--paced | --timed]
+//                     [--verbose] [--commands]
 //
 // The first line on standard output is the path of the terminal to open. The
 // program runs until SIGTERM or SIGINT; SIGUSR1 resets the pedal into its
@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,6 +117,9 @@ int main(int argc, char** argv) {
         }
     }
     InstallSignals();
+    // Keeping the wire's time asks for wake-ups to the microsecond; the
+    // system would otherwise group them up to 50 us late.
+    if (options.timed) prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
 
     sim::PtyFrontEnd frontEnd(options);
     sim::VirtualPedal& pedal = frontEnd.Pedal();
@@ -137,7 +141,10 @@ int main(int argc, char** argv) {
             {master, static_cast<short>(POLLIN | (frontEnd.Outbox().empty() ? 0 : POLLOUT)), 0},
             {STDIN_FILENO, POLLIN, 0}};
         pollfd& fd = fds[0];
-        const int polled = poll(fds, commandsOpen ? 2 : 1, frontEnd.WaitMs());
+        const std::int64_t waitUs = frontEnd.WaitUs();
+        const timespec wait{static_cast<time_t>(waitUs / 1000000),
+                            static_cast<long>(waitUs % 1000000 * 1000)};
+        const int polled = ppoll(fds, commandsOpen ? 2 : 1, &wait, nullptr);
         if (polled < 0) {
             if (errno == EINTR) continue;
             std::perror("quendle-pedal-sim: poll");

@@ -6,6 +6,7 @@
 
 #include "device/Communication.h"
 #include "device/DriverCalls.h"
+#include "device/EepromRead.h"
 #include "device/PedalLink.h"
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
@@ -107,16 +108,7 @@ void ConsoleWindow::onReadEepromClicked() {
     for (const QString& line : message.log) ConsolePrint(line);
 
     const int count = EepromEndAddress - EepromStartAddress + 1;
-    Exchange read;
-    read.what = QStringLiteral("the EEPROM read");
-    read.message = message;
-    read.answer = AnswerShape::LinesOf(count);
-    read.purgeTransmitFirst = true;
-    read.pauseBeforeReadMs = 200;
-    // The pedal reads its EEPROM before it answers, and the answer takes its
-    // time on the wire: up to five bytes a value at 11,520 bytes/s.
-    read.firstByteTimeoutMs = kAnswerTimeoutMs + count * 5 * 1000 / 11520;
-    const ExchangeResult result = link.Run(read);
+    const ExchangeResult result = EepromReadExchange(link, EepromStartAddress, EepromEndAddress);
     if (!result.whole()) {
         if (!result.problem.isEmpty()) platform::ShowMessage(result.problem);
         return;

@@ -38,11 +38,16 @@ void LoadFirmwareImage() {
     FirmwareHexText = BytesToHex(image);
 }
 
-FirmwareUpgradeWindow::FirmwareUpgradeWindow(PedalSession& session, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), session_(session) {
+FirmwareUpgradeWindow::FirmwareUpgradeWindow(PedalSession& session, platform::Settings* settings,
+                                             QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+      session_(session),
+      ownSettings_(settings ? nullptr : std::make_unique<platform::MemorySettings>()),
+      settings_(settings ? settings : ownSettings_.get()) {
     setObjectName(QStringLiteral("firmwareUpgradeWindow"));
     setWindowTitle(QStringLiteral("Firmware Upgrade"));
-    setFixedSize(196, 141);
+    // Taller than the window once was by the pacing choice's row.
+    setFixedSize(196, 165);
 
     firmwareImageList = new QComboBox(this);
     firmwareImageList->setObjectName(QStringLiteral("firmwareImageList"));
@@ -55,6 +60,13 @@ FirmwareUpgradeWindow::FirmwareUpgradeWindow(PedalSession& session, QWidget* par
     upgradeButton->setObjectName(QStringLiteral("upgradeButton"));
 
     firmwareImageList->setAccessibleName(QStringLiteral("Firmware image"));
+
+    carefulPacingCheck = new QCheckBox(QStringLiteral("Careful pacing"), this);
+    carefulPacingCheck->setObjectName(QStringLiteral("carefulPacingCheck"));
+    carefulPacingCheck->setToolTip(QStringLiteral(
+        "Send the firmware one byte at a time with fixed pauses, for a pedal that does not take "
+        "whole frames. Slower: about 35 s instead of about 11 s."));
+    carefulPacingCheck->setChecked(settings_->Flag(QLatin1String(kCarefulPacingKey)));
 
     upgradeProgress = new QProgressBar(this);
     upgradeProgress->setObjectName(QStringLiteral("upgradeProgress"));
@@ -83,6 +95,7 @@ FirmwareUpgradeWindow::FirmwareUpgradeWindow(PedalSession& session, QWidget* par
     layout->setSpacing(4);
     layout->addWidget(firmwareImageList);
     layout->addWidget(upgradeButton);
+    layout->addWidget(carefulPacingCheck);
     layout->addWidget(upgradeProgress);
     layout->addWidget(doNotUnplugLabel);
     layout->addStretch(1);
@@ -91,6 +104,8 @@ FirmwareUpgradeWindow::FirmwareUpgradeWindow(PedalSession& session, QWidget* par
                 if (firmwareImageList->currentIndex() >= 0) onFirmwareImageChosen();
             }));
     connect(upgradeButton, &QPushButton::clicked, this, Guarded([this] { onUpgradeClicked(); }));
+    connect(carefulPacingCheck, &QCheckBox::toggled, this,
+            [this](bool on) { settings_->SetValue(QLatin1String(kCarefulPacingKey), on); });
 }
 
 FirmwareUpgradeWindow::~FirmwareUpgradeWindow() {
@@ -137,8 +152,45 @@ void FirmwareUpgradeWindow::ShowBlock(const QString& phase, int block) {
 void FirmwareUpgradeWindow::SetRunning(bool running) {
     upgradeButton->setEnabled(!running);
     firmwareImageList->setEnabled(!running);
+    carefulPacingCheck->setEnabled(!running);
     doNotUnplugLabel->setVisible(running);
     emit upgradeRunningChanged(running);
+}
+
+UpgradePacing FirmwareUpgradeWindow::WriteImage(UpgradePacing pacing) {
+    const FirmwareProgress writing{
+        [](int) {}, [this](int block) { ShowBlock(QStringLiteral("Writing"), block); }};
+    for (;;) {
+        try {
+            ShowStep(QStringLiteral("Erasing\u2026"));
+            SendEraseCommand(session_.link(), pacing);
+            WriteFirmwareBlocks(session_.link(), writing, pacing);
+            ShowStep(QStringLiteral("Writing the version record"));
+            WriteVersionRecord(session_.link(), FirmwareVersionNumber, pacing);
+            return pacing;
+        } catch (const BootloaderFailure& failure) {
+            // Only a step the bootloader did not take is worth another try,
+            // and only once: careful pacing is as slow as the pedal was
+            // ever driven.
+            if (pacing != UpgradePacing::ByAnswers || !failure.unanswered()) throw;
+            pacing = UpgradePacing::Careful;
+            const QString said =
+                QStringLiteral(
+                    "Firmware upgrade: %1 failed (%2); erasing and writing again with "
+                    "%3.")
+                    .arg(PacingName(UpgradePacing::ByAnswers), failure.reason(),
+                         PacingName(pacing));
+            ConsolePrint(said);
+            if (mainWindow)
+                mainWindow->statusLabel->setText(QStringLiteral(
+                    "The pedal did not take the firmware paced by its answers: writing it again "
+                    "with careful pacing"));
+            ShowStep(QStringLiteral("Starting again with careful pacing"));
+            // The unanswered step may have left the bootloader waiting for
+            // the rest of it: the erase must not be taken as that rest.
+            BringBootloaderBackInStep(session_.link());
+        }
+    }
 }
 
 void FirmwareUpgradeWindow::onFirmwareImageChosen() {
@@ -216,10 +268,12 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
         }
         ~EndRun() { Release(); }
     } endRun{this};
-    const FirmwareProgress writing{
-        [](int) {}, [this](int block) { ShowBlock(QStringLiteral("Writing"), block); }};
     const FirmwareProgress verifying{
         [](int) {}, [this](int block) { ShowBlock(QStringLiteral("Verifying"), block); }};
+    const UpgradePacing chosen =
+        carefulPacingCheck->isChecked() ? UpgradePacing::Careful : UpgradePacing::ByAnswers;
+    UpgradePacing pacing = chosen;
+    ConsolePrint(QStringLiteral("firmware upgrade with ") + PacingName(pacing));
     try {
         upgradeProgress->setRange(0, 100);
         upgradeProgress->setValue(0);
@@ -229,11 +283,7 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
             ShowStep(QStringLiteral("Bringing the bootloader back in step\u2026"));
             BringBootloaderBackInStep(session_.link());
         }
-        ShowStep(QStringLiteral("Erasing\u2026"));
-        SendEraseCommand(session_.link());
-        WriteFirmwareBlocks(session_.link(), writing);
-        ShowStep(QStringLiteral("Writing the version record"));
-        WriteVersionRecord(session_.link(), FirmwareVersionNumber);
+        pacing = WriteImage(pacing);
         // Only firmware that reads back as written may be started: anything
         // else keeps the pedal in its bootloader, where another try can mend it.
         VerifyFirmwareBlocks(session_.link(), verifying);
@@ -248,12 +298,21 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
     }
 
     ShowStep(QStringLiteral("Starting the pedal"));
-    platform::WaitMs(2000);
+    // Paced by its answers, the pedal says when it has taken each step; the
+    // careful pacing gives it the 2 s it has always had before Go.
+    if (pacing == UpgradePacing::Careful) platform::WaitMs(2000);
     if (PedalWaitsCancelled()) return;
+    // Which pacing wrote the image: in the console and, once the upgrade is
+    // over, on the main window's status line.
+    const QString pacingUsed =
+        pacing == chosen ? QStringLiteral("Firmware written with %1.").arg(PacingName(pacing))
+                         : QStringLiteral("Firmware written with %1: the pedal did not take %2.")
+                               .arg(PacingName(pacing), PacingName(chosen));
+    ConsolePrint(pacingUsed);
     QString outcome = QStringLiteral("Firmware Upgrade Complete, device will now restart");
     bool restarted = false;
     try {
-        SendGoCommand(session_.link());
+        SendGoCommand(session_.link(), pacing);
         // The pedal leaves its bootloader for the new firmware.
         session_.link().SetInBootloader(false);
         session_.SetLastSeenInBootloader(false);
@@ -289,6 +348,7 @@ void FirmwareUpgradeWindow::onUpgradeClicked() {
         mainWindow->requestButton->setEnabled(restarted);
         mainWindow->uploadButton->setEnabled(restarted);
         ShowWhetherSettingsGoOut();
+        mainWindow->statusLabel->setText(pacingUsed);
     }
     // Told once the editor is back in its usual state.
     platform::ShowMessage(outcome);

@@ -100,30 +100,22 @@ void MainWindow::onUploadClicked() {
         return;
     }
 
-    if (!link.Send(msg::PreUpload())) {
+    // The watchdog tells the user after 5 s; an answer that comes a little
+    // later still replaces its text.
+    const UploadResult uploaded = UploadExchange(link, image, [&] {
+        uploadWatchdog->start();
+        const int n = static_cast<int>(image.size() / 2);
+        ConsolePrint(QStringLiteral("size: ") + QString::number(n));
+        ConsolePrint(QStringLiteral("filecontent: ") + image);
+        ConsolePrint(QStringLiteral("num of bytes: ") + QString::number(n));
+        ConsolePrint(QStringLiteral("write to device"));
+        statusLabel->setText(QStringLiteral("Uploading..."));
+    });
+    if (!uploaded.announced) {
         SayIfThePedalAwaitsTheImage(*this);
         return;
     }
-    // The pedal gets ready to take the image.
-    platform::SleepMs(400);
-    uploadWatchdog->start();
-
-    const int n = static_cast<int>(image.size() / 2);
-    ConsolePrint(QStringLiteral("size: ") + QString::number(n));
-    ConsolePrint(QStringLiteral("filecontent: ") + image);
-    ConsolePrint(QStringLiteral("num of bytes: ") + QString::number(n));
-    ConsolePrint(QStringLiteral("write to device"));
-    statusLabel->setText(QStringLiteral("Uploading..."));
-
-    // One write of the whole image (the pedal counts it against the length
-    // in its header), then its one-line answer. The watchdog tells the user
-    // after 5 s; an answer that comes a little later still replaces its text.
-    Exchange upload;
-    upload.what = QStringLiteral("the upload");
-    upload.message = msg::AlgorithmImage(image);
-    upload.answer = AnswerShape::TextLine(kUploadAnswerLength);
-    upload.firstByteTimeoutMs = kUploadAnswerTimeoutMs;
-    const ExchangeResult result = link.Run(upload);
+    const ExchangeResult& result = uploaded.answer;
     if (!result.whole()) {
         if (!result.problem.isEmpty())
             ConsolePrint(QStringLiteral("upload answer: ") + result.problem);

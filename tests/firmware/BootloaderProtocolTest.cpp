@@ -136,7 +136,7 @@ TEST_P(AddressFrame, WriteMemoryCommandSendsTheAddressFrameByteByByte) {
     RecordTimeline();
     BootloaderAddress = c.address;
     CaptureConsole();
-    SendWriteMemoryCommand(Session().link());
+    SendWriteMemoryCommand(Session().link(), UpgradePacing::Careful);
     EXPECT_EQ(captured,
               (QStringList{"P SEND WRITE COMMAND", "P num of bytes received: 1", "A received: 79",
                            "A ACK", "P SEND ADDRESS + CHECKSUM", "P Address: " + Hex8(c.address),
@@ -188,14 +188,15 @@ TEST_F(Protocol, VersionRecordCarriesTheVersionAndItsChecksum) {
 
 TEST_F(Protocol, OneBlockIsPacedByteByByteWithBusyPausesBetweenDataBytes) {
     OpenBootloader();
-    SendEraseCommand(Session().link());
+    SendEraseCommand(Session().link(), UpgradePacing::Careful);
     LoadImage(QByteArray::fromHex("A1B2C3"));
     SplitFirmwareImage();
     RecordTimeline();
     CaptureConsole();
     std::vector<int> maximum, positions;
     WriteFirmwareBlocks(Session().link(), 
-        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }});
+        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }},
+        UpgradePacing::Careful);
     EXPECT_EQ(Timeline(),
               "31 s1 CE s1 s20 08 s1 00 s1 00 s1 00 s1 08 s1 s20 "
               "02 s1 A1 b B2 b C3 b D2 s1");
@@ -226,11 +227,11 @@ TEST_F(Protocol, OneBlockIsPacedByteByByteWithBusyPausesBetweenDataBytes) {
 
 TEST_F(Protocol, FullBlockIsAnnouncedWithCountByteFF) {
     OpenBootloader();
-    SendEraseCommand(Session().link());
+    SendEraseCommand(Session().link(), UpgradePacing::Careful);
     LoadImage(QByteArray(256, '\xFF'));
     SplitFirmwareImage();
     CaptureConsole();
-    WriteFirmwareBlocks(Session().link(), {});
+    WriteFirmwareBlocks(Session().link(), {}, UpgradePacing::Careful);
     EXPECT_TRUE(captured.contains("P N_byte: FF"));
     EXPECT_TRUE(captured.contains("P chunk size: 256"));
     EXPECT_TRUE(captured.contains("P data checksum: FF"));
@@ -250,7 +251,8 @@ TEST_F(Protocol, EmptyImageSendsNoBlockAndSetsTheBarMaximumToZero) {
     CaptureConsole();
     std::vector<int> maximum, positions;
     WriteFirmwareBlocks(Session().link(), 
-        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }});
+        {[&](int m) { maximum.push_back(m); }, [&](int p) { positions.push_back(p); }},
+        UpgradePacing::Careful);
     EXPECT_EQ(boot->Writes().size(), before);
     EXPECT_EQ(maximum, std::vector<int>{0});
     EXPECT_TRUE(positions.empty());
@@ -261,8 +263,8 @@ TEST_F(Protocol, EraseAndGoArePacedAsThePedalExpects) {
     OpenBootloader();
     RecordTimeline();
     CaptureConsole();
-    SendEraseCommand(Session().link());
-    SendGoCommand(Session().link());
+    SendEraseCommand(Session().link(), UpgradePacing::Careful);
+    SendGoCommand(Session().link(), UpgradePacing::Careful);
     EXPECT_EQ(Timeline(),
               "s1 43 s1 BC s20 s1 FF s1 00 s20 "
               "21 s1 DE s1 s100 08 s1 00 s1 00 s1 00 s1 08 s1 s100");
@@ -273,6 +275,30 @@ TEST_F(Protocol, EraseAndGoArePacedAsThePedalExpects) {
                      "P SEND GO COMMAND", "P num of bytes received: 1", "A received: 79", "A ACK",
                      "P SEND ADDRESS + CHECKSUM", "P Address: 08000000", "P address checksum: 08",
                      "P num of bytes received: 1", "A received: 79", "A ACK"}));
+    EXPECT_EQ(boot->Started(), 0x08000000u);
+}
+
+// Paced by the bootloader's answers, each frame goes out in one write and
+// the next follows its ACK: no sleeps, no pauses between bytes; the log is
+// the same.
+TEST_F(Protocol, PacedByAnswersEveryFrameGoesOutWholeWithNoPause) {
+    OpenBootloader();
+    LoadImage(QByteArray::fromHex("A1B2C3"));
+    SplitFirmwareImage();
+    RecordTimeline();
+    CaptureConsole();
+    SendEraseCommand(Session().link(), UpgradePacing::ByAnswers);
+    WriteFirmwareBlocks(Session().link(), {}, UpgradePacing::ByAnswers);
+    WriteVersionRecord(Session().link(), 4, UpgradePacing::ByAnswers);
+    SendGoCommand(Session().link(), UpgradePacing::ByAnswers);
+    EXPECT_EQ(Timeline(),
+              "43:BC FF:00 "
+              "31:CE 08:00:00:00:08 02:A1:B2:C3:D2 "
+              "31:CE 08:01:FC:00:F5 07:00:00:00:00:00:00:00:04:03 "
+              "21:DE 08:00:00:00:08");
+    EXPECT_TRUE(captured.contains("P N_byte: 02"));
+    EXPECT_TRUE(captured.contains("P data checksum: D2"));
+    EXPECT_EQ(captured.count("A ACK"), 10);
     EXPECT_EQ(boot->Started(), 0x08000000u);
 }
 
@@ -356,10 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
 // read-back sends it without pauses.
 TEST_F(Protocol, ReadMemoryFramesFollowTheBootloaderFormat) {
     OpenBootloader();
-    SendEraseCommand(Session().link());
+    SendEraseCommand(Session().link(), UpgradePacing::Careful);
     LoadImage(QByteArray::fromHex("A1B2C3"));
     SplitFirmwareImage();
-    WriteFirmwareBlocks(Session().link(), {});
+    WriteFirmwareBlocks(Session().link(), {}, UpgradePacing::Careful);
     RecordTimeline();
     CaptureConsole();
     EXPECT_EQ(ToBytes(ReadFlash(Session().link(), 0x08000000, 3, "block 0")), (sim::Bytes{0xA1, 0xB2, 0xC3}));

@@ -15,6 +15,10 @@
 
 void FirmwareFixture::SetUp() {
     EditorFixture::SetUp();
+    // The stepped sequence, its log and its faults are those of the careful
+    // pacing, which stops where a step fails; the pacing by answers and its
+    // way back to careful pacing have tests of their own.
+    settings.SetValue(QLatin1String(FirmwareUpgradeWindow::kCarefulPacingKey), true);
     if (!UsesScriptedBootloader()) return;
     auto owned = std::make_unique<ScriptedBootloaderDriver>();
     boot = owned.get();

@@ -83,8 +83,8 @@ TEST_F(Upgrade, WindowOffersFirmware4WithNothingChosen) {
     StartEditor();
     EXPECT_FALSE(firmwareUpgradeWindow->isVisible());
     EXPECT_EQ(firmwareUpgradeWindow->windowTitle(), "Firmware Upgrade");
-    EXPECT_EQ(firmwareUpgradeWindow->minimumSize(), QSize(196, 141));
-    EXPECT_EQ(firmwareUpgradeWindow->maximumSize(), QSize(196, 141));
+    EXPECT_EQ(firmwareUpgradeWindow->minimumSize(), QSize(196, 165));
+    EXPECT_EQ(firmwareUpgradeWindow->maximumSize(), QSize(196, 165));
     auto* combo = firmwareUpgradeWindow->findChild<QComboBox*>(QStringLiteral("firmwareImageList"));
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->count(), 1);
@@ -167,6 +167,7 @@ TEST_F(Upgrade, TinyImageRunsTheWholeSequenceInOrder) {
                             "P chunk 0 size: 3",
                             "A ",
                             "A ",
+                            "P firmware upgrade with careful pacing",
                             "A Start Erase Command"};
     expected << ack << ack << "A Start Write Command"
              << "A "
@@ -183,6 +184,7 @@ TEST_F(Upgrade, TinyImageRunsTheWholeSequenceInOrder) {
              << "P verified the version record at 0801FC00: 8 bytes match"
              << "P read-back verified: 3 bytes of firmware in 1 block and the version record "
                 "match what was written"
+             << "P Firmware written with careful pacing."
              << "P "
              << "P SEND GO COMMAND" << ack << "P SEND ADDRESS + CHECKSUM"
              << "P Address: 08000000"

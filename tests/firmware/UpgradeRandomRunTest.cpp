@@ -362,11 +362,12 @@ protected:
         for (std::size_t i = from; i < watch_->writes.size(); ++i) {
             const Write& w = watch_->writes[i];
             if (!w.pedalInBootloader) continue;
-            // The bootloader gets every byte in a write of its own: the
-            // upgrade's, and Connect's sync byte.
+            // The bootloader gets the upgrade's frames (whole, or a byte at
+            // a time with careful pacing), and otherwise only single bytes:
+            // Connect's sync byte and the filler that brings it back in step.
             const bool bootloaderByte =
-                w.bytes.size() == 1 &&
-                (w.upgradeRunning || w.bytes[0] == 0x7F || w.bytes[0] == 0xFF);
+                w.upgradeRunning ||
+                (w.bytes.size() == 1 && (w.bytes[0] == 0x7F || w.bytes[0] == 0xFF));
             if (!bootloaderByte)
                 Violation("a write of " + std::to_string(w.bytes.size()) + " bytes starting " +
                           Hex2(w.bytes.front()).toStdString() +

@@ -184,6 +184,14 @@ TEST(BusyPause, HasItsNominalLengthByTheClockAndIsNeverShorter) {
         platform::PreciseSleepNs(ns);
         EXPECT_GE(NowNs() - start, ns);
     }
+    // Counted from a start already past (a byte's write took its time), the
+    // pause still ends no earlier than the start and its nominal length.
+    for (std::int64_t spent : {0, 100000, 250000}) {
+        const std::int64_t start = clock->NowNs();
+        platform::PreciseSleepNs(spent);
+        clock->BusyPauseFrom(start, 1000001);
+        EXPECT_GE(clock->NowNs() - start, 300000) << "after " << spent << " ns";
+    }
 }
 
 }  // namespace

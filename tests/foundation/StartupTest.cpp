@@ -78,7 +78,7 @@ TEST_F(EditorFixture, WindowsAreCreatedWithTheirCaptionsAndOnlyTheMainWindowShow
         QSize client;
     };
     const Expected windows[] = {
-        {firmwareUpgradeWindow, "firmwareUpgradeWindow", "Firmware Upgrade", {196, 141}},
+        {firmwareUpgradeWindow, "firmwareUpgradeWindow", "Firmware Upgrade", {196, 165}},
         {consoleWindow, "consoleWindow", "Debug Console", {507, 652}},
         {algorithmInfoWindow, "algorithmInfoWindow", "Form1", {335, 480}},
         {settingsWindow, "settingsWindow", "Form1", {333, 621}},

@@ -276,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bridge, PtyUpgradeDelivery,
     ::testing::Values(DeliveryCase{"Whole", {"--bootloader"}},
                       DeliveryCase{"AtWireRate", {"--bootloader", "--paced"}},
+                      // The wire's time both ways and the flash's time: the
+                      // upgrade paced by the answers as with a real pedal.
+                      DeliveryCase{"KeepingTime", {"--bootloader", "--timed"}},
                       DeliveryCase{"PiecesOf1Every1ms",
                                    {"--bootloader", "--pieces", "1", "--piece-gap", "1"}},
                       // Running its effect, the pedal goes into its
@@ -443,7 +446,15 @@ const FaultCase kFaults[] = {
 };
 
 class PtyUpgradeFault : public PtyUpgrade,
-                        public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {};
+                        public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {
+protected:
+    void SetUp() override {
+        PtyUpgrade::SetUp();
+        // Careful pacing stops where a step fails; paced by the answers, the
+        // upgrade would go on with careful pacing by itself.
+        settings.SetValue(QLatin1String(FirmwareUpgradeWindow::kCarefulPacingKey), true);
+    }
+};
 
 // A pedal that answers garbage or falls silent in the middle of the upgrade:
 // it stops with its message, and the retry, pressed again or after

@@ -97,6 +97,98 @@ TEST_F(Delivery, PurgeDropsOnlyWhatHasArrived) {
     EXPECT_EQ(pedal.TakeAll(), B({4, 5}));
 }
 
+// A pedal that keeps time: what the host writes takes its wire time to
+// arrive, the bootloader takes its flash time before its ACK, and the answer
+// takes its wire time back; until then the host reads nothing. Without
+// keeping time the same pedal answers at once.
+struct TimedCase {
+    const char* name;
+    bool inBootloader;
+    std::vector<Bytes> before;  // answered at once (time stands still meanwhile)
+    Bytes write;                // the write that is timed
+    std::int64_t workUs;        // what the pedal does before it answers
+    std::size_t answerBytes;    // of the answer, in order
+};
+
+class TimedPedal : public ::testing::TestWithParam<TimedCase> {};
+
+TEST_P(TimedPedal, AnswersOnlyAfterTheWireAndTheWorkTookTheirTime) {
+    const TimedCase& c = GetParam();
+    std::size_t answer = 0;
+    for (const bool keepsTime : {false, true}) {
+        std::int64_t nowUs = 1000000;
+        sim::VirtualPedal pedal;
+        pedal.SetClockUs([&] { return nowUs; });
+        pedal.SetKeepsTime(keepsTime);
+        if (c.inBootloader) pedal.EnterBootloader();
+        for (const Bytes& write : c.before) {
+            pedal.Receive(write);
+            nowUs += 1000000;  // long enough for any step to be answered
+            pedal.TakeAll();
+        }
+        pedal.Receive(c.write);
+        if (!keepsTime) {
+            // Without keeping time the whole answer is there at once.
+            answer = pedal.Pending();
+            if (c.answerBytes > 0) EXPECT_EQ(answer, c.answerBytes);
+            continue;
+        }
+        const std::int64_t arrived = nowUs + sim::VirtualPedal::WireUs(c.write.size());
+        const std::int64_t firstByte = arrived + c.workUs + sim::VirtualPedal::WireUs(1);
+        nowUs = firstByte - 1;
+        EXPECT_EQ(pedal.Pending(), 0u) << "a microsecond before the first byte";
+        EXPECT_EQ(pedal.UsUntilNextEvent(), 1);
+        nowUs = firstByte;
+        EXPECT_EQ(pedal.Pending(), 1u);
+        nowUs = arrived + c.workUs + sim::VirtualPedal::WireUs(answer) - 1;
+        EXPECT_EQ(pedal.Pending(), answer - 1) << "all but the last byte";
+        nowUs += 1;
+        EXPECT_EQ(pedal.Pending(), answer) << "the whole answer, once it crossed";
+    }
+}
+
+const sim::StmBootloader::FlashTiming kTypical = sim::StmBootloader::FlashTiming::Typical();
+
+Bytes DataFrame(std::size_t n) {
+    Bytes frame{static_cast<std::uint8_t>(n - 1)};
+    std::uint8_t sum = frame[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        frame.push_back(static_cast<std::uint8_t>(i * 7));
+        sum ^= frame.back();
+    }
+    frame.push_back(sum);
+    return frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TimedPedal,
+    ::testing::Values(
+        // 256 bytes are 128 half-words of 52.5 us: 6.72 ms of programming.
+        TimedCase{"ABlockIsProgrammed",
+                  true,
+                  {B({0x7F}), B({0x43, 0xBC}), B({0xFF, 0x00}), B({0x31, 0xCE}),
+                   B({0x08, 0x00, 0x00, 0x00, 0x08})},
+                  DataFrame(256),
+                  128 * kTypical.halfWordProgramNs / 1000,
+                  1},
+        TimedCase{"TheFlashIsErased",
+                  true,
+                  {B({0x7F}), B({0x43, 0xBC})},
+                  B({0xFF, 0x00}),
+                  kTypical.massEraseUs,
+                  1},
+        // A read: ACK and the 256 bytes, all on the wire.
+        TimedCase{"AReadComesBackAtTheWireRate",
+                  true,
+                  {B({0x7F}), B({0x11, 0xEE}), B({0x08, 0x00, 0x00, 0x00, 0x08})},
+                  B({0xFF, 0x00}),
+                  0,
+                  257},
+        // The effect side's answer to the device information request (its
+        // size as the pedal prints it).
+        TimedCase{"TheEffectAnswersAfterTheRequestArrived", false, {}, B({0x02, 0x00}), 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(VirtualPedalDriver, APedalThatUnplugsItselfLeavesTheDriver) {
     sim::VirtualPedalDriver driver;
     sim::VirtualPedal& pedal = driver.AddDevice("QM3-0001");

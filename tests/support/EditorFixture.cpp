@@ -45,7 +45,7 @@ void EditorFixture::TearDown() {
 }
 
 void EditorFixture::StartEditor() {
-    CreateWindows(*session_, true);
+    CreateWindows(*session_, true, &settings);
 }
 
 QAction* EditorFixture::UndoAction() {

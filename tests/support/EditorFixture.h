@@ -15,6 +15,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Network.h"
+#include "platform/Settings.h"
 #include "platform/Time.h"
 #include "session/PedalSession.h"
 #include "sim/VirtualPedalDriver.h"
@@ -72,6 +73,9 @@ protected:
     platform::CountingClock* clock = nullptr;
     OfflineNetwork* network = nullptr;
     QTemporaryDir documents;
+    // The user's remembered choices, handed to the windows at start; they
+    // outlast a DestroyWindows, as a run's settings outlast the run.
+    platform::MemorySettings settings;
 
 private:
     // Made before SetUp, gone after TearDown (the windows are gone by then).
