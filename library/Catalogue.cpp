@@ -38,6 +38,12 @@ QStringList SplitResourceLines(const QString& text) {
     return lines;
 }
 
+QStringList CatalogueEntries() {
+    const auto bytes = platform::FindResource(QStringLiteral("octave"));
+    if (!bytes) return {};
+    return SplitResourceLines(platform::DecodeText(*bytes));
+}
+
 void LoadResourceLines(const QString& resourceName) {
     if (!platform::HasResource(resourceName)) throw platform::ResourceNotFound(resourceName);
     const auto bytes = platform::FindResource(resourceName);

@@ -19,6 +19,9 @@ QStringList SplitResourceLines(const QString& text);
 // resource that exists but cannot be read is reported ("Error loading
 // resource: ...") and leaves ResourceLines unchanged.
 void LoadResourceLines(const QString& resourceName);
+// The catalogue "octave": the display names of the algorithms the editor
+// carries (none when it cannot be read). ResourceLines stays as it is.
+QStringList CatalogueEntries();
 // Fills the main window's algorithm list from the catalogue "octave".
 void FillCatalogue();
 // The row selected in the main window's algorithm list, -1 when none is.

@@ -1,6 +1,8 @@
 #include "session/PedalSession.h"
 
 #include "device/Communication.h"
+#include "device/Connection.h"
+#include "session/ReadBack.h"
 
 PedalSession::PedalSession(QObject* parent) : QObject(parent) {
     connect(&link_, &PedalLink::opened, this, &PedalSession::Update);
@@ -78,4 +80,51 @@ PedalSession::Upgrade::~Upgrade() {
     session_.upgrading_ = false;
     emit session_.upgradingChanged(false);
     session_.Update();
+}
+
+QString PedalSession::StillInBootloaderText() {
+    return QStringLiteral(
+        "The pedal is still in its bootloader, which would take the editor's messages as "
+        "commands of its own: nothing is sent to it. To leave the bootloader, switch the pedal "
+        "off and on, then use Disconnect and Connect; or tick Upgrade Mode, use Disconnect and "
+        "Connect, and finish the firmware upgrade.");
+}
+
+namespace {
+
+// What a bootloader gives the device information request: it takes 02 00 as
+// a command and its wrong complement, and refuses it with a NACK (or, in the
+// middle of a command, acknowledges a phase) and nothing more.
+bool AnsweredByBootloader(const ExchangeResult& result) {
+    using Status = ExchangeResult::Status;
+    return (result.status == Status::Incomplete || result.status == Status::NoAnswer) &&
+           result.answer.size() == 1 &&
+           (result.answer.at(0) == '\x1F' || result.answer.at(0) == '\x79');
+}
+
+}  // namespace
+
+ExchangeResult PedalSession::Request(QStringList& notices) {
+    ExchangeResult result = RequestDeviceInformation(link_, model_, [this, &notices] {
+        // The assignments are matched against the addresses of the algorithm
+        // the pedal runs.
+        EnsureParameterAddresses(*this);
+        // The tuning goes in before the values, as the pedal's tools always did.
+        ReadFootswitchMode(*this, 4);
+        ReadAssignments(*this, 5);
+        ReadTuning(*this, 20, notices);
+        ReadParameterValues(*this, 21);
+        // From here on the picture is this pedal's.
+        model_.SetCurrent(true);
+    });
+    if (result.whole()) {
+        history_.Clear();
+        // A whole answer comes only from the pedal's firmware.
+        lastSeenInBootloader_ = false;
+    } else if (AnsweredByBootloader(result) && link_.IsOpen()) {
+        link_.SetInBootloader(true);
+        result.problem = StillInBootloaderText();
+    }
+    Update();
+    return result;
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "device/PedalLink.h"
 #include "effects/PedalModel.h"
@@ -59,6 +60,18 @@ public:
     // awaits an algorithm image, nor to one that runs an algorithm the editor
     // does not carry.
     bool TakesSettings() const;
+
+    // The Request: asks the pedal for its identity and settings and reads a
+    // whole answer into the picture (the address table of the algorithm it
+    // runs, footswitch behaviour, assignments, tuning, values), which from
+    // then on is this pedal's; the edit history, made against the old
+    // picture, is cleared. What the user should be told besides (a tuning the
+    // pedal has no table for) is added to notices. An answer such as a
+    // bootloader gives marks the pedal as in its bootloader, and the result's
+    // problem says so. Nothing is shown: the result says how it went.
+    ExchangeResult Request(QStringList& notices);
+    // What the user is told of a pedal still in its bootloader.
+    static QString StillInBootloaderText();
 
     bool IsUpgrading() const { return upgrading_; }
     // The firmware upgrade runs for the life of this object; a second one is

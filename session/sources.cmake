@@ -1,4 +1,5 @@
 # The session with the pedal, above the link and the model: no widgets.
 list(APPEND QUENDLE_SESSION_SOURCES
     session/EditHistory.cpp session/EditHistory.h
-    session/PedalSession.cpp session/PedalSession.h)
+    session/PedalSession.cpp session/PedalSession.h
+    session/ReadBack.cpp session/ReadBack.h)

@@ -16,9 +16,9 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "session/PedalSession.h"
+#include "session/ReadBack.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
-#include "ui/StoredSettings.h"
 #include "ui/UserFileHandlers.h"
 
 void ScanDevices() {
@@ -48,12 +48,6 @@ void ScanDevices() {
 
 namespace {
 
-const QString kStillInBootloader = QStringLiteral(
-    "The pedal is still in its bootloader, which would take the editor's messages as commands "
-    "of its own: nothing is sent to it. To leave the bootloader, switch the pedal off and on, "
-    "then use Disconnect and Connect; or tick Upgrade Mode, use Disconnect and Connect, and "
-    "finish the firmware upgrade.");
-
 // The connection found the pedal's bootloader where its effect should be:
 // nothing that sends to it stays enabled.
 void ShowPedalInBootloader() {
@@ -64,16 +58,6 @@ void ShowPedalInBootloader() {
                            mainWindow->setFootswitchModeButton, mainWindow->setTuningButton})
         b->setEnabled(false);
     ShowWhetherSettingsGoOut();
-}
-
-// What a bootloader gives the device information request: it takes 02 00 as
-// a command and its wrong complement, and refuses it with a NACK (or, in the
-// middle of a command, acknowledges a phase) and nothing more.
-bool AnsweredByBootloader(const ExchangeResult& result) {
-    using Status = ExchangeResult::Status;
-    return (result.status == Status::Incomplete || result.status == Status::NoAnswer) &&
-           result.answer.size() == 1 &&
-           (result.answer.at(0) == '\x1F' || result.answer.at(0) == '\x79');
 }
 
 }  // namespace
@@ -154,7 +138,7 @@ bool ConnectDevice() {
         if (!sync.received.isEmpty() && link.IsOpen()) {
             ConsoleAppend(QStringLiteral("received Byte: ") + sync.received);
             ShowPedalInBootloader();
-            platform::ShowMessage(kStillInBootloader);
+            platform::ShowMessage(PedalSession::StillInBootloaderText());
         } else if (link.IsOpen()) {
             ConsolePrint(
                 QStringLiteral("the pedal's bootloader did not answer: the pedal runs "
@@ -257,28 +241,13 @@ void MainWindow::onDisconnectTriggered() {
 ExchangeResult ReadSettingsBack() {
     const ScopedFlag readBack(ReadBackActive);
     PedalSession& session = mainWindow->session();
-    ExchangeResult result = RequestDeviceInformation(session.link(), session.model(), [&session] {
+    QStringList notices;
+    const ExchangeResult result = session.Request(notices);
+    if (result.whole())
         mainWindow->firmwareVersionLabel->setText(QStringLiteral("Firmware Version: ") +
                                                   FirmwareVersion);
-        // The assignments are matched against the addresses of the algorithm
-        // the pedal runs, whether or not the settings window was shown yet.
-        EnsureParameterAddresses(session);
-        // The tuning goes in before the values, as the pedal's tools always did.
-        ReadFootswitchMode(4);
-        ReadAssignments(5);
-        ReadTuning(20);
-        ReadParameterValues(21);
-        // From here on the picture is this pedal's.
-        session.model().SetCurrent(true);
-    });
-    if (result.whole()) {
-        session.history().Clear();
-        // A whole answer comes only from the pedal's firmware.
-        session.SetLastSeenInBootloader(false);
-    } else if (AnsweredByBootloader(result) && session.link().IsOpen()) {
-        ShowPedalInBootloader();
-        result.problem = kStillInBootloader;
-    }
+    for (const QString& notice : notices) platform::ShowMessage(notice);
+    if (session.link().InBootloader()) ShowPedalInBootloader();
     // The algorithm the pedal runs decides whether the window takes settings.
     ShowWhetherSettingsGoOut();
     return result;

@@ -18,7 +18,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
 #include "ui/SettingsWindow.h"
-#include "ui/StoredSettings.h"
+#include "session/ReadBack.h"
 
 namespace {
 

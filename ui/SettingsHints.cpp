@@ -31,6 +31,3 @@ const QString HintHighNotesCut =
         "Removes tracking and noise on higher strings (e.g. open G string and first "
         "frets in standard tuning)") +
     kTrackingHintEnd;
-
-const QString TuningNotImplementedNotice = QStringLiteral(
-    "This tuning has not been implemented yet :( But feel free to get in touch to speed up!");

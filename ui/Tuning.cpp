@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Time.h"
 #include "session/PedalSession.h"
+#include "session/ReadBack.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsHints.h"
 #include "ui/SettingsWindow.h"
@@ -54,7 +55,7 @@ void SettingsWindow::onTuningChanged() {
     session_.history().Chosen(QStringLiteral("Tuning"), before);
     // The choice stands; the pedal simply has no table for it yet.
     if (session_.model().Tuning() != NoTuning && session_.model().Tuning() != 1)
-        platform::ShowMessage(TuningNotImplementedNotice);
+        platform::ShowMessage(TuningNotImplementedNotice());
 }
 
 void SettingsWindow::onDominantNotesCutChanged() {

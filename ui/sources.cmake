@@ -25,7 +25,7 @@ list(APPEND QUENDLE_GUI_SOURCES
     ui/SecondaryWindows.cpp ui/SecondaryWindows.h
     ui/SettingsHints.cpp ui/SettingsHints.h
     ui/SettingsWindow.cpp ui/SettingsWindow.h
-    ui/StoredSettings.cpp ui/StoredSettings.h
+    ui/StoredSettings.cpp
     ui/Style.cpp ui/Style.h
     ui/Tuning.cpp
     ui/UpdateCheck.cpp ui/UpdateCheck.h

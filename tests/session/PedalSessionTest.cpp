@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "device/Connection.h"
+#include "session/ReadBack.h"
 #include "tests/session/SessionFixture.h"
 
 namespace {
@@ -124,6 +125,48 @@ TEST_F(Sessions, ARequestMakesTheSessionBusyUntilItsAnswerIsIn) {
     EXPECT_EQ(session.model().identity()->algorithmVersion,
               pedalA->DeviceInformation()[1] * 256 + pedalA->DeviceInformation()[2]);
     EXPECT_FALSE(other.model().identity().has_value());
+}
+
+// A Request reads the pedal into the session's own picture and makes it this
+// pedal's; one that meets the bootloader says so and leaves the session in
+// the bootloader's state, sending nothing more.
+TEST_F(Sessions, ARequestReadsThePedalIntoItsPictureOrFindsItsBootloader) {
+    PedalSession session, other;
+    ASSERT_EQ(session.link().Open(QStringLiteral("QMK3A")), ftd::FT_OK);
+    session.SetConnected(true);
+    pedalA->SetFootswitchMode(2);
+    pedalA->SetTuning(3);
+    pedalA->SetSlotValue(SlotInputLevel, 0x00400000);
+    pedalA->SetSlotValue(SlotLowPass, 12);
+    QStringList notices;
+    const ExchangeResult result = session.Request(notices);
+    ASSERT_TRUE(result.whole()) << result.problem.toStdString();
+    EXPECT_TRUE(session.model().IsCurrent());
+    for (int s = 0; s < ParameterSlotCount; ++s)
+        EXPECT_EQ(session.model().Value(s), pedalA->SlotValue(static_cast<std::size_t>(s))) << s;
+    EXPECT_EQ(session.model().FootswitchCode(), 2);
+    EXPECT_EQ(session.model().Tuning(), 3);
+    EXPECT_EQ(notices, QStringList{TuningNotImplementedNotice()});
+    EXPECT_TRUE(session.TakesSettings());
+    EXPECT_FALSE(other.model().IsCurrent());
+    EXPECT_EQ(other.model().Value(SlotInputLevel), 0u);
+
+    // A pedal left in its bootloader by an earlier connection, which synchronised it.
+    pedalB->EnterBootloader();
+    ASSERT_EQ(other.link().Open(QStringLiteral("QMK3B")), ftd::FT_OK);
+    ASSERT_TRUE(SynchroniseWithBootloader(other.link()).ready);
+    other.SetConnected(true);
+    notices.clear();
+    const ExchangeResult found = other.Request(notices);
+    EXPECT_FALSE(found.whole());
+    EXPECT_EQ(found.problem, PedalSession::StillInBootloaderText());
+    EXPECT_EQ(other.state(), State::Bootloader);
+    EXPECT_FALSE(other.TakesSettings());
+    EXPECT_FALSE(other.model().IsCurrent());
+    // Nothing more goes to a bootloader: a second Request is refused unsent.
+    const std::size_t sent = pedalB->Messages().size();
+    EXPECT_EQ(other.Request(notices).status, ExchangeResult::Status::NotOpen);
+    EXPECT_EQ(pedalB->Messages().size(), sent);
 }
 
 }  // namespace

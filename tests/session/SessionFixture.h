@@ -20,6 +20,8 @@ class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         dialogs = &platform::InstallRecordingDialogs();
+        // An answer that stops coming need not keep a case waiting seconds.
+        PedalLink::TimeoutCapMs() = 100;
         platform::InstallCountingClock();
         platform::SetConsoleSink([](const QString&, platform::Scroll) {});
         auto owned = std::make_unique<sim::VirtualPedalDriver>();
@@ -36,7 +38,10 @@ protected:
             table += QStringLiteral("%1").arg(k, 2, 16, QLatin1Char('0')).toUpper();
         ReadParameterAddresses(table);
     }
-    void TearDown() override { platform::SetConsoleSink(nullptr); }
+    void TearDown() override {
+        platform::SetConsoleSink(nullptr);
+        PedalLink::TimeoutCapMs() = 0;
+    }
 
     // Opens the session's pedal as a Connect does and marks the picture as
     // read, as a whole Request does.

@@ -8,7 +8,7 @@
 #include "device/Communication.h"
 #include "tests/settings/StoredSettingsSupport.h"
 #include "ui/ControlAssignments.h"
-#include "ui/StoredSettings.h"
+#include "session/ReadBack.h"
 
 namespace {
 
@@ -296,10 +296,11 @@ TEST_F(StoredSettingsFixture, ReadBackStepsNeverReadPastAShortReply) {
     ReplyValues.assign(40, 1);
     ReadBackValues.clear();
     NewConsoleLines();
-    ReadFootswitchMode(4);
-    ReadAssignments(5);
-    ReadTuning(20);
-    ReadParameterValues(21);
+    QStringList notices;
+    ReadFootswitchMode(Session(), 4);
+    ReadAssignments(Session(), 5);
+    ReadTuning(Session(), 20, notices);
+    ReadParameterValues(Session(), 21);
     EXPECT_EQ(NewConsoleLines(),
               (QStringList{"Footswitch Mode: 1", "Current Tuning: 1",
                            "Parameter values not read back: the reply has 40 values, 81 are "

@@ -32,7 +32,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NoteCutWindow.h"
 #include "ui/SettingsWindow.h"
-#include "ui/StoredSettings.h"
+#include "session/ReadBack.h"
 #include "ui/UpdateCheck.h"
 
 namespace {
