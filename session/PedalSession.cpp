@@ -2,7 +2,10 @@
 
 #include "device/Communication.h"
 #include "device/Connection.h"
+#include "platform/Console.h"
+#include "platform/Time.h"
 #include "session/ReadBack.h"
+#include "session/SettingsMessages.h"
 
 PedalSession::PedalSession(QObject* parent) : QObject(parent) {
     connect(&link_, &PedalLink::opened, this, &PedalSession::Update);
@@ -127,4 +130,63 @@ ExchangeResult PedalSession::Request(QStringList& notices) {
     }
     Update();
     return result;
+}
+
+QString PedalSession::NotReadText() {
+    return QStringLiteral(
+        "Read the pedal's settings with Request first: the connected pedal has not been read "
+        "since it was connected. Nothing was sent.");
+}
+
+namespace {
+
+// The pedal writes what it was sent to its memory before it takes the next
+// message.
+constexpr int kStorePauseMs = 100;
+
+void Log(const PedalMessage& message) {
+    for (const QString& line : message.log) ConsolePrint(line);
+}
+
+}  // namespace
+
+PedalSession::Outcome PedalSession::StoreSettings(Questions& questions) {
+    // Refused before the question: a Yes must not end in nothing stored.
+    if (link_.RefuseIfBusy()) return {};
+    if (!model_.IsCurrent()) return {false, NotReadText()};
+    const PedalMessage message = msg::StoreSettings(
+        {model_.Value(SlotInputLevel), model_.Value(SlotHarmonicPitch), model_.Value(SlotWaveClip),
+         model_.Value(SlotDominantNoteCut), model_.Value(SlotHighNotesCut)});
+    Log(message);
+    if (!questions.Confirm(QStringLiteral("Save Parameters to pedal?"))) return {};
+    if (!link_.Send(message, true)) return {};
+    platform::SleepMs(kStorePauseMs);
+    return {true, {}};
+}
+
+PedalSession::Outcome PedalSession::SendAssignments(Questions& questions) {
+    if (link_.RefuseIfBusy()) return {};
+    if (!model_.IsCurrent()) return {false, NotReadText()};
+    const PedalMessage message = BuildAssignMessage(model_);
+    if (!questions.Confirm(QStringLiteral("Upload Assignments?"))) return {};
+    if (!link_.Send(message)) return {};
+    TakeTuningOnCtrlIII(model_);
+    platform::SleepMs(kStorePauseMs);
+    return {true, {}};
+}
+
+PedalSession::Outcome PedalSession::SendFootswitchBehaviour() {
+    const PedalMessage message = BuildFootswitchMessage(model_);
+    Log(message);
+    return {link_.Send(message), {}};
+}
+
+PedalSession::Outcome PedalSession::SendTuning(Questions& questions) {
+    if (link_.RefuseIfBusy()) return {};
+    const PedalMessage message = msg::Tuning(model_.Tuning());
+    Log(message);
+    if (!questions.Confirm(QStringLiteral("Set new tuning?"))) return {};
+    if (!link_.Send(message, true)) return {};
+    platform::SleepMs(kStorePauseMs);
+    return {true, {}};
 }

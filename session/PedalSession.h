@@ -11,6 +11,7 @@
 #include "device/PedalLink.h"
 #include "effects/PedalModel.h"
 #include "session/EditHistory.h"
+#include "session/Questions.h"
 
 class PedalSession : public QObject {
     Q_OBJECT
@@ -72,6 +73,28 @@ public:
     ExchangeResult Request(QStringList& notices);
     // What the user is told of a pedal still in its bootloader.
     static QString StillInBootloaderText();
+    // What the user is told when an operation needs the pedal read first.
+    static QString NotReadText();
+
+    // The operations that send what the player set. Each asks its question
+    // through questions first and sends nothing without a clear Yes; each is
+    // refused with nothing sent while another exchange waits (the link says
+    // so), and those that act on the picture until the pedal connected now
+    // was read.
+    struct Outcome {
+        bool done = false;
+        // Why nothing went out, for the user; empty when they know already
+        // (a No, a refusal the link reported, a write that failed).
+        QString refusal;
+    };
+    // Save Parameters: the assignable parameters' values stored on the pedal.
+    Outcome StoreSettings(Questions& questions);
+    // Assign: what the control buttons and the remote footswitch take over.
+    Outcome SendAssignments(Questions& questions);
+    // Set Footswitch Mode (no question).
+    Outcome SendFootswitchBehaviour();
+    // Set Tuning.
+    Outcome SendTuning(Questions& questions);
 
     bool IsUpgrading() const { return upgrading_; }
     // The firmware upgrade runs for the life of this object; a second one is

@@ -2,4 +2,6 @@
 list(APPEND QUENDLE_SESSION_SOURCES
     session/EditHistory.cpp session/EditHistory.h
     session/PedalSession.cpp session/PedalSession.h
-    session/ReadBack.cpp session/ReadBack.h)
+    session/Questions.h
+    session/ReadBack.cpp session/ReadBack.h
+    session/SettingsMessages.cpp session/SettingsMessages.h)

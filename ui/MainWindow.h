@@ -16,6 +16,8 @@ namespace platform {
 struct HttpResponse;
 }
 
+#include "ui/DialogQuestions.h"
+
 class EditActions;
 class PedalSession;
 
@@ -128,6 +130,7 @@ protected:
 
 private:
     PedalSession& session_;
+    DialogQuestions questions_;
     EditActions* editActions_;
     void BuildControls();
     void BuildMenus();

@@ -253,14 +253,6 @@ ExchangeResult ReadSettingsBack() {
     return result;
 }
 
-bool RefuseUntilRequested() {
-    if (mainWindow->session().model().IsCurrent()) return false;
-    platform::ShowMessage(
-        QStringLiteral("Read the pedal's settings with Request first: the connected pedal has not "
-                       "been read since it was connected. Nothing was sent."));
-    return true;
-}
-
 void MainWindow::onRequestClicked() {
     const ExchangeResult result = ReadSettingsBack();
     // Refused (another exchange waits), closed or cancelled: the user knows

@@ -25,7 +25,3 @@ void FollowLink(MainWindow& form);
 // into the model, and the edit history, made against the old picture, is
 // cleared. Shows nothing itself; the result says how it went.
 ExchangeResult ReadSettingsBack();
-// True (and the user told why) when the picture of the pedal was not read
-// from the pedal connected now: what is to be sent would be judged against
-// another pedal's settings, or none.
-bool RefuseUntilRequested();

@@ -14,11 +14,11 @@
 #include "platform/Files.h"
 #include "platform/Time.h"
 #include "session/PedalSession.h"
+#include "session/ReadBack.h"
 #include "ui/ControlAssignments.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowConnection.h"
 #include "ui/SettingsWindow.h"
-#include "session/ReadBack.h"
 
 namespace {
 
@@ -191,8 +191,8 @@ bool SendBackup(const PedalBackup& backup) {
     model.SetTuning(backup.tuning);
     // The backup's own values go in after the assignments: a restore puts
     // back the tracking values it saved, not ones derived from the tuning.
-    if (!SendStep(BuildAssignMessage(), kStorePauseMs)) return false;
-    if (!SendStep(BuildFootswitchMessage(), kStorePauseMs)) return false;
+    if (!SendStep(BuildAssignMessage(model), kStorePauseMs)) return false;
+    if (!SendStep(BuildFootswitchMessage(model), kStorePauseMs)) return false;
     if (!SendStep(msg::Tuning(backup.tuning), kStorePauseMs)) return false;
     for (int s = 0; s < ParameterSlotCount; ++s)
         if (!OnFrontPanel(s) && ParameterHasAddress(s) &&

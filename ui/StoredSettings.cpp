@@ -25,16 +25,7 @@
 #include "ui/SettingsHints.h"
 
 void MainWindow::onSaveParametersClicked() {
-    // Refused before the question: a Yes must not end in nothing stored.
-    if (session_.link().RefuseIfBusy() || RefuseUntilRequested()) return;
-    const PedalModel& model = session_.model();
-    const PedalMessage message = msg::StoreSettings(
-        {model.Value(SlotInputLevel), model.Value(SlotHarmonicPitch), model.Value(SlotWaveClip),
-         model.Value(SlotDominantNoteCut), model.Value(SlotHighNotesCut)});
-    for (const QString& line : message.log) ConsolePrint(line);
-    if (platform::Ask(QStringLiteral("Save Parameters to pedal?")) == platform::Answer::No) return;
-    if (!session_.link().Send(message, true)) return;
-    // The pedal writes them to its memory before it takes the next message.
-    platform::SleepMs(100);
-    statusLabel->setText(QStringLiteral("Settings stored on the pedal"));
+    const PedalSession::Outcome outcome = session_.StoreSettings(questions_);
+    if (!outcome.refusal.isEmpty()) platform::ShowMessage(outcome.refusal);
+    if (outcome.done) statusLabel->setText(QStringLiteral("Settings stored on the pedal"));
 }

@@ -67,12 +67,6 @@ void SettingsWindow::onHighNotesCutChanged() {
 }
 
 void MainWindow::onSetTuningClicked() {
-    // Refused before the question: a Yes must not end in nothing sent.
-    if (session_.link().RefuseIfBusy()) return;
-    const PedalMessage message = msg::Tuning(session_.model().Tuning());
-    for (const QString& line : message.log) ConsolePrint(line);
-    if (platform::Ask(QStringLiteral("Set new tuning?")) == platform::Answer::No) return;
-    if (!session_.link().Send(message, true)) return;
-    platform::SleepMs(100);
-    statusLabel->setText(QStringLiteral("Tuning sent to the pedal"));
+    if (session_.SendTuning(questions_).done)
+        statusLabel->setText(QStringLiteral("Tuning sent to the pedal"));
 }

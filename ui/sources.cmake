@@ -6,6 +6,7 @@ list(APPEND QUENDLE_GUI_SOURCES
     ui/ConsoleWindow.cpp ui/ConsoleWindow.h
     ui/ControlAssignments.cpp ui/ControlAssignments.h
     ui/DeviceListing.cpp ui/DeviceListing.h
+    ui/DialogQuestions.h
     ui/EditActions.cpp ui/EditActions.h
     ui/FirmwareUpgradeWindow.cpp ui/FirmwareUpgradeWindow.h
     ui/Fonts.cpp ui/Fonts.h
