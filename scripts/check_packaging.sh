@@ -23,7 +23,7 @@ done
 if [ $# -ge 1 ]; then
     build=$(cd "$1" && pwd)
     [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder"
-    cmake --build "$build" -j2 --target quendle-editor quendle-pedal-sim
+    cmake --build "$build" -j2 --target quendle-editor quendle-cli quendle-pedal-sim
     rm -f "$build"/quendle-editor_*.deb
     (cd "$build" && cpack -G DEB) >/dev/null || fail "cpack could not build the package"
 else
@@ -43,6 +43,7 @@ echo "package: $deb"
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $NF }')
 for path in \
     ./usr/bin/quendle-editor \
+    ./usr/bin/quendle-cli \
     ./usr/bin/quendle-pedal-sim \
     ./usr/share/applications/quendle-editor.desktop \
     ./usr/share/icons/hicolor/scalable/apps/quendle-editor.svg \
