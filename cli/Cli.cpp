@@ -27,6 +27,8 @@ const char kUsage[] =
     "                        every parameter, in the editor's units and as the raw value\n"
     "  get NAME              one parameter, by the name the editor shows\n"
     "  set NAME VALUE        sets one parameter live, in the editor's units\n"
+    "  footswitch SHORT LONG Set Footswitch Mode: what a short and a long press do,\n"
+    "                        each bypass or preset (Change Preset)\n"
     "  tuning NUMBER         Set Tuning (0 to 4; asks: needs --yes)\n"
     "  store                 Save Parameters (asks: needs --yes)\n"
     "\n"
@@ -163,6 +165,23 @@ QString EntryText(const PedalModel& model, int control) {
                : QString();
 }
 
+// "short press: Bypass, long press: Change Preset"; the long press counts the
+// other way round (0 is Change Preset).
+QString FootswitchText(std::uint8_t code) {
+    const auto press = [](bool preset) {
+        return preset ? QStringLiteral("Change Preset") : QStringLiteral("Bypass");
+    };
+    return QStringLiteral("short press: %1, long press: %2")
+        .arg(press(code / 2 == 1), press(code % 2 == 0));
+}
+
+// bypass or preset: whether the press changes the preset.
+std::optional<bool> PressIsPreset(const QString& text) {
+    if (text.compare(QLatin1String("preset"), Qt::CaseInsensitive) == 0) return true;
+    if (text.compare(QLatin1String("bypass"), Qt::CaseInsensitive) == 0) return false;
+    return std::nullopt;
+}
+
 const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
                                                            "Control IV", "Remote Footswitch"};
 
@@ -224,6 +243,8 @@ public:
         if (command == QLatin1String("set"))
             return rest.size() == 2 ? Set(rest[0], rest[1]) : Usage({});
         if (command == QLatin1String("store")) return rest.isEmpty() ? Store() : Usage({});
+        if (command == QLatin1String("footswitch"))
+            return rest.size() == 2 ? Footswitch(rest[0], rest[1]) : Usage({});
         if (command == QLatin1String("tuning"))
             return rest.size() == 1 ? Tuning(rest[0]) : Usage({});
         return Usage(QStringLiteral("unknown command %1").arg(command));
@@ -280,7 +301,7 @@ private:
             doc[QStringLiteral("firmwareVersion")] = FirmwareVersion;
             doc[QStringLiteral("algorithmVersion")] = AlgorithmVersion;
             doc[QStringLiteral("effect")] = EffectNumber;
-            doc[QStringLiteral("footswitch")] = model.FootswitchCode();
+            doc[QStringLiteral("footswitch")] = FootswitchText(model.FootswitchCode());
             doc[QStringLiteral("tuning")] = model.Tuning();
             QJsonObject assignments;
             for (int c = 0; c < AssignableControlCount; ++c)
@@ -298,7 +319,7 @@ private:
         out_ << "Firmware version: " << FirmwareVersion << '\n'
              << "Algorithm version: " << AlgorithmVersion << '\n'
              << "Effect: " << EffectNumber << '\n'
-             << "Footswitch behaviour: " << model.FootswitchCode() << '\n'
+             << "Footswitch behaviour: " << FootswitchText(model.FootswitchCode()) << '\n'
              << "Tuning: " << model.Tuning() << '\n';
         for (int c = 0; c < AssignableControlCount; ++c)
             out_ << kControlNames[c] << ": " << EntryText(model, c) << '\n';
@@ -351,6 +372,20 @@ private:
         const PedalSession::Outcome outcome = session_.StoreSettings(questions);
         if (!outcome.refusal.isEmpty()) err_ << outcome.refusal << Qt::endl;
         return outcome.done ? kCliDone : kCliFailed;
+    }
+
+    int Footswitch(const QString& shortPress, const QString& longPress) {
+        const auto shortPreset = PressIsPreset(shortPress);
+        const auto longPreset = PressIsPreset(longPress);
+        if (!shortPreset || !longPreset)
+            return Usage(QStringLiteral("a press is bypass or preset"));
+        if (const int status = Connect(); status != kCliDone) return status;
+        session_.model().SetFootswitchCode(
+            static_cast<std::uint8_t>((*shortPreset ? 2 : 0) + (*longPreset ? 0 : 1)));
+        if (!session_.SendFootswitchBehaviour().done) return kCliFailed;
+        out_ << "Footswitch behaviour: " << FootswitchText(session_.model().FootswitchCode())
+             << Qt::endl;
+        return kCliDone;
     }
 
     int Tuning(const QString& text) {

@@ -72,6 +72,11 @@ TEST_F(CliOnPty, AskedOperationsNeedYesAndRefusalsSayWhy) {
     EXPECT_TRUE(refused.err.contains("Save Parameters to pedal? Refused: give --yes"));
     EXPECT_EQ(OnPedal({"store", "--yes"}).status, 0);
     EXPECT_EQ(OnPedal({"--yes", "tuning", "1"}).status, 0);
+    // Set Footswitch Mode asks nothing; the pedal keeps it and reports it back.
+    const CliRun footswitch = OnPedal({"footswitch", "preset", "bypass"});
+    EXPECT_EQ(footswitch.status, 0) << footswitch.err.toStdString();
+    EXPECT_TRUE(OnPedal({"info"}).out.contains(
+        "Footswitch behaviour: short press: Change Preset, long press: Bypass\nTuning: 1\n"));
 
     // The pedal's own front panel is the pedal's: nothing is sent.
     const CliRun frontPanel = OnPedal({"set", "Dry", "20"});
