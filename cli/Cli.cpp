@@ -27,6 +27,9 @@ const char kUsage[] =
     "                        every parameter, in the editor's units and as the raw value\n"
     "  get NAME              one parameter, by the name the editor shows\n"
     "  set NAME VALUE        sets one parameter live, in the editor's units\n"
+    "  assign CONTROL ENTRY  Assign: CONTROL is I, II, III, IV or remote; ENTRY is a name of\n"
+    "                        that control's list (\"Input Level\", \"Not Assigned\", ...);\n"
+    "                        asks: needs --yes\n"
     "  footswitch SHORT LONG Set Footswitch Mode: what a short and a long press do,\n"
     "                        each bypass or preset (Change Preset)\n"
     "  tuning NUMBER         Set Tuning (0 to 4; asks: needs --yes)\n"
@@ -243,6 +246,8 @@ public:
         if (command == QLatin1String("set"))
             return rest.size() == 2 ? Set(rest[0], rest[1]) : Usage({});
         if (command == QLatin1String("store")) return rest.isEmpty() ? Store() : Usage({});
+        if (command == QLatin1String("assign"))
+            return rest.size() == 2 ? Assign(rest[0], rest[1]) : Usage({});
         if (command == QLatin1String("footswitch"))
             return rest.size() == 2 ? Footswitch(rest[0], rest[1]) : Usage({});
         if (command == QLatin1String("tuning"))
@@ -372,6 +377,46 @@ private:
         const PedalSession::Outcome outcome = session_.StoreSettings(questions);
         if (!outcome.refusal.isEmpty()) err_ << outcome.refusal << Qt::endl;
         return outcome.done ? kCliDone : kCliFailed;
+    }
+
+    int Assign(const QString& controlName, const QString& entryName) {
+        const QStringList controls = {QStringLiteral("I"), QStringLiteral("II"),
+                                      QStringLiteral("III"), QStringLiteral("IV"),
+                                      QStringLiteral("remote")};
+        int control = -1;
+        for (int c = 0; c < AssignableControlCount; ++c)
+            if (controlName.compare(controls[c], Qt::CaseInsensitive) == 0 ||
+                controlName.compare(QLatin1String(kControlNames[c]), Qt::CaseInsensitive) == 0)
+                control = c;
+        if (control < 0)
+            return Usage(QStringLiteral("there is no control \"%1\"").arg(controlName));
+        const auto& items = AssignmentListItems(control);
+        int entry = -1;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i]->text.compare(entryName, Qt::CaseInsensitive) == 0)
+                entry = static_cast<int>(i);
+        if (entry < 0)
+            return Usage(QStringLiteral("%1 takes none called \"%2\"")
+                             .arg(QLatin1String(kControlNames[control]), entryName));
+        if (const int status = Connect(); status != kCliDone) return status;
+        PedalModel& model = session_.model();
+        const QString& text = items[static_cast<std::size_t>(entry)]->text;
+        // The tracking functions work from the tuning; without one they must
+        // not go on a button.
+        if ((text == ParameterAt(SlotDominantNoteCut).name() ||
+             text == ParameterAt(SlotHighNotesCut).name()) &&
+            model.Tuning() == NoTuning) {
+            err_ << "No tuning selected, Select a tuning before assigning this parameter"
+                 << Qt::endl;
+            return kCliFailed;
+        }
+        model.SetAssignmentEntry(control, entry);
+        FlagQuestions questions(yes_, err_);
+        const PedalSession::Outcome outcome = session_.SendAssignments(questions);
+        if (!outcome.refusal.isEmpty()) err_ << outcome.refusal << Qt::endl;
+        if (!outcome.done) return kCliFailed;
+        out_ << kControlNames[control] << ": " << EntryText(model, control) << Qt::endl;
+        return kCliDone;
     }
 
     int Footswitch(const QString& shortPress, const QString& longPress) {

@@ -78,6 +78,15 @@ TEST_F(CliOnPty, AskedOperationsNeedYesAndRefusalsSayWhy) {
     EXPECT_TRUE(OnPedal({"info"}).out.contains(
         "Footswitch behaviour: short press: Change Preset, long press: Bypass\nTuning: 1\n"));
 
+    // An assignment: refused without --yes, then on the pedal, which reports it back.
+    EXPECT_EQ(OnPedal({"assign", "II", "Wave Clip"}).status, 1);
+    const CliRun assign = OnPedal({"--yes", "assign", "II", "wave clip"});
+    EXPECT_EQ(assign.status, 0) << assign.err.toStdString();
+    EXPECT_EQ(assign.out, "Control II: Wave Clip\n");
+    EXPECT_TRUE(OnPedal({"info"}).out.contains("Control II: Wave Clip\n"));
+    // A control's list holds only its own parameters.
+    EXPECT_EQ(Cli({"assign", "I", "High Notes Cut"}).status, 2);
+
     // The pedal's own front panel is the pedal's: nothing is sent.
     const CliRun frontPanel = OnPedal({"set", "Dry", "20"});
     EXPECT_EQ(frontPanel.status, 1);
