@@ -110,8 +110,7 @@ MainWindow::~MainWindow() {
 void MainWindow::FitClientArea() {
     // The client area below the menu bar is fixed; the window cannot be
     // resized. A look can change the bar's height, so this runs again then.
-    // The menus may take two rows at this width: the bar's height for it.
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
+    setFixedSize(kClientWidth, kClientHeight + menuWidget()->sizeHint().height());
 }
 
 void MainWindow::BuildControls() {
@@ -220,10 +219,28 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::BuildMenus() {
-    mainMenuBar = menuBar();
+    // Eight menus take some 480 pixels, more than the window is wide: they
+    // are shown in two rows, each a menu bar of its own, rather than behind
+    // the bar's overflow button.
+    auto* rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("menuRows"));
+    auto* rowLayout = new QVBoxLayout(rows);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    mainMenuBar = new QMenuBar(rows);
     mainMenuBar->setObjectName(QStringLiteral("mainMenuBar"));
+    secondMenuBar = new QMenuBar(rows);
+    secondMenuBar->setObjectName(QStringLiteral("secondMenuBar"));
+    for (QMenuBar* bar : {mainMenuBar, secondMenuBar}) {
+        // Both rows stay in the window, also where the desktop would take
+        // one bar into a global menu.
+        bar->setNativeMenuBar(false);
+        rowLayout->addWidget(bar);
+    }
+    setMenuWidget(rows);
+    QMenuBar* bar = mainMenuBar;
     auto menu = [&](QMenu* parentMenu, const char* name, const QString& title) {
-        QMenu* m = parentMenu ? parentMenu->addMenu(title) : mainMenuBar->addMenu(title);
+        QMenu* m = parentMenu ? parentMenu->addMenu(title) : bar->addMenu(title);
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
         return m;
@@ -251,6 +268,8 @@ void MainWindow::BuildMenus() {
     fileMenu->addSeparator();
     quitAction = item(fileMenu, "quitAction", QStringLiteral("&Quit"));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // From any window of the editor, as F1.
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
     quitAction->setMenuRole(QAction::QuitRole);
 
     // The same actions as in the settings window, so that their keys work in
@@ -285,6 +304,7 @@ void MainWindow::BuildMenus() {
     // Nothing else opens the note cut window, so it gets its own item here.
     noteCutAction = item(settingsMenu, "noteCutAction", QStringLiteral("&Note Cut"));
 
+    bar = secondMenuBar;
     firmwareUpgradeMenu = menu(nullptr, "firmwareUpgradeMenu", QStringLiteral("Fir&mware Upgrade"));
     upgradeModeAction =
         item(firmwareUpgradeMenu, "upgradeModeAction", QStringLiteral("&Upgrade Mode"));

@@ -45,7 +45,10 @@ public:
     QTimer* uploadWatchdog;
     QTimer* updateCheckTimer;
 
+    // The menus in two rows: File to Settings, then Firmware Upgrade to Help.
+    // (menuBar() is not used: it would make a third bar.)
     QMenuBar* mainMenuBar;
+    QMenuBar* secondMenuBar;
     QMenu* fileMenu;
     QAction* loadPresetAction;
     QAction* savePresetAction;

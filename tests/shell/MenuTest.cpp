@@ -45,11 +45,20 @@ void ExpectDistinctMnemonics(const QList<QAction*>& actions, const QString& wher
 
 TEST_F(Menus, EveryMenuHasItsItemsKeysAndDistinctAltLetters) {
     StartEditor();
+    // Two rows of menus, every one in view: no overflow button.
+    const QList<QAction*> bar = mainWindow->mainMenuBar->actions() +
+                                mainWindow->secondMenuBar->actions();
     QStringList titles;
-    for (QAction* a : mainWindow->menuBar()->actions()) titles << a->text();
+    for (QAction* a : bar) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Connection", "&Settings",
                                    "Fir&mware Upgrade", "&Info", "&Help"}));
-    ExpectDistinctMnemonics(mainWindow->menuBar()->actions(), QStringLiteral("menu bar"));
+    ExpectDistinctMnemonics(bar, QStringLiteral("menu bar"));
+    for (QMenuBar* row : {mainWindow->mainMenuBar, mainWindow->secondMenuBar}) {
+        for (QAction* a : row->actions())
+            EXPECT_FALSE(row->actionGeometry(a).isEmpty()) << a->text().toStdString();
+        for (QWidget* w : row->findChildren<QWidget*>(QStringLiteral("qt_menubar_ext_button")))
+            EXPECT_FALSE(w->isVisible());
+    }
 
     const std::pair<QAction*, QKeySequence> keys[] = {
         {mainWindow->quitAction, QKeySequence(Qt::CTRL | Qt::Key_Q)},
@@ -66,11 +75,10 @@ TEST_F(Menus, EveryMenuHasItsItemsKeysAndDistinctAltLetters) {
     EXPECT_TRUE(mainWindow->viewMenu->actions().contains(mainWindow->lookMenu->menuAction()));
     EXPECT_TRUE(mainWindow->settingsMenu->actions().contains(mainWindow->lookMenu->menuAction()));
 
-    // The menu bar's rows all fit above the client area.
-    const QWidget* client = mainWindow->centralWidget();
-    EXPECT_GE(client->geometry().top(), mainWindow->menuBar()->geometry().bottom());
-    EXPECT_EQ(mainWindow->menuBar()->height(),
-              mainWindow->menuBar()->heightForWidth(mainWindow->width()));
+    // Both rows above the client area, which keeps its size.
+    EXPECT_EQ(mainWindow->centralWidget()->size(), QSize(354, 244));
+    EXPECT_GE(mainWindow->centralWidget()->geometry().top(),
+              mainWindow->menuWidget()->geometry().bottom());
 }
 
 TEST_F(Menus, LooksAreOneExclusiveGroupByName) {
@@ -149,10 +157,11 @@ TEST_F(Menus, QuitIsRefusedWithAReasonWhileAnUpgradeRuns) {
         EXPECT_TRUE(box->text().contains(QLatin1String("firmware upgrade")));
         box->close();
     }
-    // Once it has ended, Ctrl+Q closes the editor.
-    mainWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
-    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Q, Qt::ControlModifier);
+    // Once it has ended, Ctrl+Q closes the editor, from any of its windows.
+    mainWindow->consoleAction->trigger();
+    consoleWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(consoleWindow));
+    QTest::keyClick(consoleWindow->logView, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(mainWindow->isVisible());
 }
 
