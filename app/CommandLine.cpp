@@ -35,7 +35,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(
         QStringLiteral("Editor for the Quendle MK3 octave pedal: reads and adjusts its settings, "
                        "stores presets, backs it up and upgrades its firmware."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all would list Qt's options, which need
+    // the application object this parse runs before.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
@@ -77,7 +81,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                     Usage(parser, program);
         return line;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help)) {
         line.action = CommandLine::Action::Help;
         line.text = Usage(parser, program);
         return line;
