@@ -8,12 +8,14 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "app/QuitWhenIdle.h"
+#include "app/SingleInstance.h"
 #include "device/FtDriver.h"
 #include "device/SerialPortDriver.h"
 #include "effects/PedalModel.h"
@@ -32,23 +34,6 @@
 #include "ui/SecondaryWindows.h"
 #include "ui/SettingsWindow.h"
 #include "ui/Style.h"
-
-EditorOptions ParseEditorOptions(const QStringList& arguments) {
-    EditorOptions options;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--simulated-pedal")) {
-            options.simulatedPedal = true;
-        } else if (argument == QLatin1String("--quit-when-idle")) {
-            options.quitWhenIdle = true;
-        } else if (argument == QLatin1String("--port") && i + 1 < arguments.size()) {
-            options.ports << arguments[++i];
-        } else if (argument.startsWith(QLatin1String("--port="))) {
-            options.ports << argument.mid(7);
-        }
-    }
-    return options;
-}
 
 void InstallDriverFor(const EditorOptions& options) {
     if (options.simulatedPedal) {
@@ -130,6 +115,19 @@ void SetWindowIcon() {
 }
 
 int RunEditor(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    if (const int status = FinishCommandLine(line); status >= 0) return status;
+    // A virtual pedal has no port to share, and the start-up bench times a
+    // start of its own: those runs neither hand over nor take requests.
+    const bool alone = !line.options.simulatedPedal && !line.options.quitWhenIdle;
+    const QString socketPath = alone ? SingleInstance::DefaultSocketPath() : QString();
+    if (!socketPath.isEmpty() && SingleInstance::AskRunningToRaise(socketPath)) {
+        std::fputs("quendle-editor: already running; its window was brought to the front\n",
+                   stderr);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quendle Editor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quendle Editor"));
@@ -137,7 +135,11 @@ int RunEditor(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quendle-editor"));
     SetWindowIcon();
     platform::InstallDesktopPlatform();
-    return RunWindows(ParseEditorOptions(QApplication::arguments()));
+    SingleInstance instance;
+    if (!socketPath.isEmpty()) instance.Listen(socketPath, [] {
+        if (mainWindow) mainWindow->BringToFront();
+    });
+    return RunWindows(line.options);
 }
 
 int RunWindows(const EditorOptions& options, const std::function<void()>& started) {

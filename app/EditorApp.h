@@ -5,16 +5,9 @@
 #include <QStringList>
 #include <functional>
 
+#include "app/CommandLine.h"
 #include "platform/Settings.h"
 
-struct EditorOptions {
-    bool simulatedPedal = false;  // --simulated-pedal
-    QStringList ports;            // --port PATH (repeatable)
-    bool quitWhenIdle = false;    // --quit-when-idle (the start-up bench)
-};
-
-// Reads the editor's options; unknown arguments are left to Qt.
-EditorOptions ParseEditorOptions(const QStringList& arguments);
 // Installs the driver backend the options ask for.
 void InstallDriverFor(const EditorOptions& options);
 class PedalSession;
@@ -36,4 +29,8 @@ void QuitOnTerminationSignals();
 // the windows, the event loop until the editor quits, the windows' end.
 // `started` (tests) runs once the main window is shown, before the loop.
 int RunWindows(const EditorOptions& options, const std::function<void()>& started = {});
+// The program: the command line (--help, --version and mistakes answered
+// without a display), a hand-over to an editor of this user that already runs
+// (it comes to the front; this one ends), then the application and its
+// windows. Tests run RunWindows instead, untouched by a running editor.
 int RunEditor(int argc, char** argv);

@@ -1,7 +1,7 @@
 # Desktop installation and the Debian package.
 #
 #   cmake --install build [--prefix DIR]   the programs, launcher, icon,
-#                                          metainfo and udev rule
+#                                          metainfo, udev rule and manual page
 #   scripts/package.sh                     the .deb (CPack)
 
 include(GNUInstallDirs)
@@ -36,6 +36,18 @@ configure_file(${_quendle_packaging}/quendle-editor.metainfo.xml.in
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${QUENDLE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_quendle_packaging}/60-quendle-mk3.rules DESTINATION ${QUENDLE_UDEV_RULES_DIR})
+# The manual page, compressed as Debian keeps them (no name or time stamp in
+# the gzip header, so the package builds the same twice).
+configure_file(${_quendle_packaging}/quendle-editor.1.in
+               ${PROJECT_BINARY_DIR}/packaging/quendle-editor.1 @ONLY)
+set(_quendle_man_page ${PROJECT_BINARY_DIR}/packaging/quendle-editor.1.gz)
+add_custom_command(
+  OUTPUT ${_quendle_man_page}
+  COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/packaging/quendle-editor.1 > ${_quendle_man_page}
+  DEPENDS ${PROJECT_BINARY_DIR}/packaging/quendle-editor.1
+  COMMENT "Compressing the manual page")
+add_custom_target(quendle-man-page ALL DEPENDS ${_quendle_man_page})
+install(FILES ${_quendle_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # ---- Debian package ---------------------------------------------------------
 

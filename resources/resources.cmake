@@ -83,6 +83,7 @@ set(_quendle_resources
     "${_quendle_images}/QUENDLE_MK3_0008=QUENDLE_MK3_0008"
     "${_quendle_images}/FIRMWARE_4=FIRMWARE_4"
     "${_quendle_res_dir}/docs/fxinfo_quendle_mk3_0008.html=FXINFO_QUENDLE_MK3_0008.HTML"
+    "${_quendle_res_dir}/docs/manual.html=MANUAL.HTML"
     "${_quendle_res_dir}/icons/quendle-editor.svg=APP_ICON.SVG")
 foreach(_file ${_quendle_glyph_files})
   get_filename_component(_name ${_file} NAME)

@@ -48,7 +48,8 @@ for path in \
     ./usr/share/applications/quendle-editor.desktop \
     ./usr/share/icons/hicolor/scalable/apps/quendle-editor.svg \
     ./usr/share/metainfo/example.quendle.editor.metainfo.xml \
-    ./usr/lib/udev/rules.d/60-quendle-mk3.rules; do
+    ./usr/lib/udev/rules.d/60-quendle-mk3.rules \
+    ./usr/share/man/man1/quendle-editor.1.gz; do
     printf '%s\n' "$contents" | grep -qx "$path" || fail "the package lacks $path"
 done
 
@@ -68,5 +69,13 @@ desktop-file-validate "$unpacked/usr/share/applications/quendle-editor.desktop" 
     fail "desktop-file-validate rejects the launcher"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/example.quendle.editor.metainfo.xml" ||
     fail "appstreamcli rejects the metainfo"
+
+# The manual page is well formed.
+if command -v man >/dev/null 2>&1; then
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+        man --warnings -E UTF-8 -l "$unpacked/usr/share/man/man1/quendle-editor.1.gz" 2>&1 >/dev/null) ||
+        fail "man cannot format the manual page"
+    [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+fi
 
 echo "check_packaging: all checks passed"

@@ -63,7 +63,7 @@ void SaveOpenMenu(const QString& folder, const QString& look) {
     mainWindow->raise();
     mainWindow->activateWindow();
     Settle();
-    QMenuBar* bar = mainWindow->menuBar();
+    QMenuBar* bar = mainWindow->mainMenuBar;
     bar->setActiveAction(mainWindow->settingsMenu->menuAction());
     Settle();
     mainWindow->settingsMenu->setActiveAction(mainWindow->lookMenu->menuAction());

@@ -71,7 +71,7 @@ void ConsoleWindow::BuildControls() {
     addressEdit->setAccessibleName(QStringLiteral("Parameter address"));
     dataEdit->setAccessibleName(QStringLiteral("Parameter value"));
     sendButton = button("sendButton", QStringLiteral("Send"));
-    noteFrequencyButton = button("noteFrequencyButton", QStringLiteral("Button1"));
+    noteFrequencyButton = button("noteFrequencyButton", QStringLiteral("Show Frequency"));
     notePicker = new QComboBox(this);
     notePicker->setObjectName(QStringLiteral("notePicker"));
     notePicker->setMaxVisibleItems(16);

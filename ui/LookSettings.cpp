@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <iterator>
+
 #include "device/Communication.h"
 #include "device/PedalLink.h"
 #include "platform/Console.h"
@@ -27,13 +29,13 @@ constexpr int kMidiChannels = 16;
 // style.txt holds one digit; a larger one is no look index, and a bound keeps
 // a link to a device that never ends from filling the memory at start.
 constexpr qint64 kMaxStyleFileBytes = 4 * 1024;
-// What each look is called, for screen readers (the menu shows the numbers).
-const char* const kLookNames[] = {"Daylight",    "Night", "High contrast", "Tweed",
-                                  "Studio blue", "Sage",  "Graphite",      "Print"};
+// What each look is called, with the menu item's Alt letter (no two alike).
+const char* const kLookNames[] = {"&Daylight",    "&Night", "&High contrast", "&Tweed",
+                                  "&Studio blue", "S&age",  "&Graphite",      "&Print"};
 
-// A look menu item as screen readers get it: its caption ("2") as the name,
-// as the menu shows it, and the look's name as the description. Qt's own menu
-// items carry no description.
+// A look menu item as screen readers get it: its caption ("High contrast")
+// as the name, as the menu shows it, and "Look 2: High contrast" as the
+// description. Qt's own menu items carry no description.
 class LookItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     explicit LookItemAccessible(QAction* action) : action_(action) {}
@@ -49,7 +51,7 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::MenuItem; }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return action_->text();
+        if (t == QAccessible::Name) return QString(action_->text()).remove(QLatin1Char('&'));
         if (t == QAccessible::Description) return action_->toolTip();
         return QString();
     }
@@ -109,6 +111,11 @@ void MarkLookInForce(MainWindow& form) {
 
 }  // namespace
 
+QString LookName(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kLookNames))) return QString();
+    return QString::fromLatin1(kLookNames[index]).remove(QLatin1Char('&'));
+}
+
 void ApplyRememberedLook() {
     const QString path = StyleFilePath();
     if (!QFileInfo::exists(path)) {
@@ -163,11 +170,12 @@ void BuildLookAndMidiMenus(MainWindow& form) {
     Q_UNUSED(factoryInstalled);
     auto* looks = new QActionGroup(form.lookMenu);
     for (int i = 0; i < kLookMenuItems; ++i) {
-        QAction* item = form.lookMenu->addAction(QString::number(i));
+        // One exclusive group, drawn as radio items.
+        QAction* item = form.lookMenu->addAction(QLatin1String(kLookNames[i]));
         item->setObjectName(QStringLiteral("lookMenu%1").arg(i));
         item->setCheckable(true);
         item->setActionGroup(looks);
-        item->setToolTip(QStringLiteral("Look %1: %2").arg(i).arg(QLatin1String(kLookNames[i])));
+        item->setToolTip(QStringLiteral("Look %1: %2").arg(i).arg(LookName(i)));
         item->setStatusTip(item->toolTip());
         QObject::connect(item, &QAction::triggered, &form,
                          platform::Guarded([&form, item] { form.onLookTriggered(item); }));

@@ -20,7 +20,9 @@ std::optional<int> LookIndexFromText(const QString& text);
 void ApplyRememberedLook();
 // Documents/VORKEL/style.txt.
 QString StyleFilePath();
-// Start-up: the look menu, marking the look in force, then the MIDI channel
+// The look's name ("High contrast"), empty for an index that is no look.
+QString LookName(int index);
+// Start-up: the look menu (the looks by name, one exclusive group), marking the look in force, then the MIDI channel
 // menu.
 void BuildLookAndMidiMenus(MainWindow& form);
 // "00" for OMNI, otherwise the channel number as two hex digits ("0A" for 10).

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "ui/ConsoleWindow.h"
 #include "ui/DeviceListing.h"
 #include "ui/FirmwareUpgradeWindow.h"
+#include "ui/HelpWindows.h"
 #include "ui/Fonts.h"
 #include "ui/LookSettings.h"
 #include "ui/UpdateCheck.h"
@@ -43,6 +45,10 @@ namespace {
 
 constexpr int kClientWidth = 354;
 constexpr int kClientHeight = 244;
+
+// Why neither the close box nor Quit ends the editor during an upgrade.
+const QString kUpgradeRunning =
+    QStringLiteral("Firmware upgrade running: the editor can be closed once it has ended");
 
 // The device and status labels: one line; a text too long for it is cut
 // short with an ellipsis (a description keeps " connected" at its end), and
@@ -104,7 +110,7 @@ MainWindow::~MainWindow() {
 void MainWindow::FitClientArea() {
     // The client area below the menu bar is fixed; the window cannot be
     // resized. A look can change the bar's height, so this runs again then.
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setFixedSize(kClientWidth, kClientHeight + menuWidget()->sizeHint().height());
 }
 
 void MainWindow::BuildControls() {
@@ -213,10 +219,28 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::BuildMenus() {
-    mainMenuBar = menuBar();
+    // Eight menus take some 480 pixels, more than the window is wide: they
+    // are shown in two rows, each a menu bar of its own, rather than behind
+    // the bar's overflow button.
+    auto* rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("menuRows"));
+    auto* rowLayout = new QVBoxLayout(rows);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    mainMenuBar = new QMenuBar(rows);
     mainMenuBar->setObjectName(QStringLiteral("mainMenuBar"));
+    secondMenuBar = new QMenuBar(rows);
+    secondMenuBar->setObjectName(QStringLiteral("secondMenuBar"));
+    for (QMenuBar* bar : {mainMenuBar, secondMenuBar}) {
+        // Both rows stay in the window, also where the desktop would take
+        // one bar into a global menu.
+        bar->setNativeMenuBar(false);
+        rowLayout->addWidget(bar);
+    }
+    setMenuWidget(rows);
+    QMenuBar* bar = mainMenuBar;
     auto menu = [&](QMenu* parentMenu, const char* name, const QString& title) {
-        QMenu* m = parentMenu ? parentMenu->addMenu(title) : mainMenuBar->addMenu(title);
+        QMenu* m = parentMenu ? parentMenu->addMenu(title) : bar->addMenu(title);
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
         return m;
@@ -241,6 +265,27 @@ void MainWindow::BuildMenus() {
     backUpPedalAction->setEnabled(false);
     restorePedalAction = item(fileMenu, "restorePedalAction", QStringLiteral("&Restore Pedal..."));
     restorePedalAction->setEnabled(false);
+    fileMenu->addSeparator();
+    quitAction = item(fileMenu, "quitAction", QStringLiteral("&Quit"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // From any window of the editor, as F1.
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    quitAction->setMenuRole(QAction::QuitRole);
+
+    // The same actions as in the settings window, so that their keys work in
+    // either window.
+    editMenu = menu(nullptr, "editMenu", QStringLiteral("&Edit"));
+    editMenu->addAction(editActions_->undo());
+    editMenu->addAction(editActions_->redo());
+
+    // The look menu is filled at start (BuildLookAndMidiMenus); it is reached
+    // from here and, as before, from Settings.
+    viewMenu = menu(nullptr, "viewMenu", QStringLiteral("&View"));
+    lookMenu = menu(viewMenu, "lookMenu", QStringLiteral("&Look"));
+    consoleAction = item(viewMenu, "consoleAction", QStringLiteral("&Debug Console"));
+    // Shown in the menu; the key itself is taken by handleKeyDown, as always.
+    consoleAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    consoleAction->setShortcutContext(Qt::WidgetShortcut);
 
     connectionMenu = menu(nullptr, "connectionMenu", QStringLiteral("&Connection"));
     scanAction = item(connectionMenu, "scanAction", QStringLiteral("&Scan"));
@@ -249,7 +294,7 @@ void MainWindow::BuildMenus() {
     disconnectAction->setEnabled(false);
 
     settingsMenu = menu(nullptr, "settingsMenu", QStringLiteral("&Settings"));
-    lookMenu = menu(settingsMenu, "lookMenu", QStringLiteral("&Look"));
+    settingsMenu->addMenu(lookMenu);
     midiMenu = menu(settingsMenu, "midiMenu", QStringLiteral("&MIDI"));
     midiChannelMenu = menu(midiMenu, "midiChannelMenu", QStringLiteral("&Channel"));
     enableAllParametersAction =
@@ -259,6 +304,7 @@ void MainWindow::BuildMenus() {
     // Nothing else opens the note cut window, so it gets its own item here.
     noteCutAction = item(settingsMenu, "noteCutAction", QStringLiteral("&Note Cut"));
 
+    bar = secondMenuBar;
     firmwareUpgradeMenu = menu(nullptr, "firmwareUpgradeMenu", QStringLiteral("Fir&mware Upgrade"));
     upgradeModeAction =
         item(firmwareUpgradeMenu, "upgradeModeAction", QStringLiteral("&Upgrade Mode"));
@@ -276,6 +322,17 @@ void MainWindow::BuildMenus() {
     newAppVersionAction->setEnabled(false);
     serialNumberAction = item(infoMenu, "serialNumberAction", QStringLiteral("Serial Number: "));
     serialNumberAction->setEnabled(false);
+
+    helpMenu = menu(nullptr, "helpMenu", QStringLiteral("&Help"));
+    manualAction = item(helpMenu, "manualAction", QStringLiteral("Quendle Editor &Manual"));
+    manualAction->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 works in every window of the editor.
+    manualAction->setShortcutContext(Qt::ApplicationShortcut);
+    helpMenu->addSeparator();
+    aboutAction = item(helpMenu, "aboutAction", QStringLiteral("&About Quendle Editor"));
+    aboutAction->setMenuRole(QAction::AboutRole);
+    aboutQtAction = item(helpMenu, "aboutQtAction", QStringLiteral("About &Qt"));
+    aboutQtAction->setMenuRole(QAction::AboutQtRole);
 }
 
 void MainWindow::ConnectHandlers() {
@@ -323,6 +380,11 @@ void MainWindow::ConnectHandlers() {
     connect(startUpgradeAction, &QAction::triggered, this,
             Guarded([this] { onStartUpgradeTriggered(); }));
     connect(updateCheckTimer, &QTimer::timeout, this, Guarded([this] { checkForNewerVersion(); }));
+    connect(quitAction, &QAction::triggered, this, Guarded([this] { onQuitTriggered(); }));
+    connect(consoleAction, &QAction::triggered, this, Guarded([] { ShowConsole(); }));
+    connect(manualAction, &QAction::triggered, this, Guarded([this] { onManualTriggered(); }));
+    connect(aboutAction, &QAction::triggered, this, Guarded([this] { onAboutTriggered(); }));
+    connect(aboutQtAction, &QAction::triggered, qApp, &QApplication::aboutQt);
 }
 
 void MainWindow::setUp() {
@@ -399,8 +461,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // the close box waits for it and says why.
     if (session_.IsUpgrading() && !closeWhateverRuns_) {
         event->ignore();
-        statusLabel->setText(
-            QStringLiteral("Firmware upgrade running: the editor can be closed once it has ended"));
+        statusLabel->setText(kUpgradeRunning);
         if (FirmwareUpgradeWindow* upgrade = firmwareUpgradeWindow.built()) upgrade->raise();
         return;
     }
@@ -408,6 +469,41 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     CancelPedalWaits(session_.link());
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) qApp->quit();
+}
+
+void MainWindow::onQuitTriggered() {
+    if (session_.IsUpgrading()) {
+        statusLabel->setText(kUpgradeRunning);
+        // Not a modal box: the upgrade's waits must keep running underneath.
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quendle Editor"),
+                                    QStringLiteral("The editor cannot quit while the firmware "
+                                                   "upgrade runs: stopping it now would leave the "
+                                                   "pedal without a working firmware. Quit again "
+                                                   "once the upgrade has ended."),
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("quitRefusedBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+        if (FirmwareUpgradeWindow* upgrade = firmwareUpgradeWindow.built()) upgrade->raise();
+        return;
+    }
+    close();
+}
+
+void MainWindow::onManualTriggered() {
+    ShowManual(this);
+}
+
+void MainWindow::onAboutTriggered() {
+    ShowAbout(this);
+}
+
+void MainWindow::BringToFront() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::CloseWhateverRuns() {

@@ -47,13 +47,20 @@ public:
     QTimer* uploadWatchdog;
     QTimer* updateCheckTimer;
 
+    // The menus in two rows: File to Settings, then Firmware Upgrade to Help.
+    // (menuBar() is not used: it would make a third bar.)
     QMenuBar* mainMenuBar;
+    QMenuBar* secondMenuBar;
     QMenu* fileMenu;
     QAction* loadPresetAction;
     QAction* savePresetAction;
     QAction* loadImpulseResponseAction;
     QAction* backUpPedalAction;
     QAction* restorePedalAction;
+    QAction* quitAction;
+    QMenu* editMenu;
+    QMenu* viewMenu;
+    QAction* consoleAction;
     QMenu* connectionMenu;
     QAction* scanAction;
     QAction* connectAction;
@@ -72,6 +79,10 @@ public:
     QAction* appVersionAction;
     QAction* newAppVersionAction;
     QAction* serialNumberAction;
+    QMenu* helpMenu;
+    QAction* manualAction;
+    QAction* aboutAction;
+    QAction* aboutQtAction;
 
     // Sizes the window so that the client area under the menu bar keeps its
     // fixed size (again after a new look).
@@ -123,6 +134,15 @@ public:
     // Closes the editor even in the middle of a firmware upgrade (a termination
     // signal); the close box waits for the upgrade to end.
     void CloseWhateverRuns();
+    // File > Quit: closes the editor as the close box does; while a firmware
+    // upgrade runs it is refused, and says why.
+    void onQuitTriggered();
+    // Help: the manual (F1) and the About box.
+    void onManualTriggered();
+    void onAboutTriggered();
+    // Another start of the editor asked for this one: shown, restored from
+    // the task bar and raised.
+    void BringToFront();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

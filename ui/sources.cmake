@@ -10,6 +10,7 @@ list(APPEND QUENDLE_GUI_SOURCES
     ui/EditActions.cpp ui/EditActions.h
     ui/FirmwareUpgradeWindow.cpp ui/FirmwareUpgradeWindow.h
     ui/Fonts.cpp ui/Fonts.h
+    ui/HelpWindows.cpp ui/HelpWindows.h
     ui/LookSettings.cpp ui/LookSettings.h
     ui/MainWindow.cpp ui/MainWindow.h
     ui/MainWindowCatalogue.cpp

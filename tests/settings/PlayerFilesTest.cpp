@@ -579,6 +579,26 @@ TEST_F(PlayerFiles, UndoAndRedoPutValuesBackWithTheirWritesAndARequestClearsThem
     EXPECT_FALSE(redo->isEnabled());
 }
 
+// The keys work in the main window too, through its Edit menu.
+TEST_F(PlayerFiles, UndoAndRedoKeysWorkInTheMainWindow) {
+    StartReady();
+    const std::uint32_t level = Session().model().Value(SlotInputLevel);
+    Drag(settingsWindow->inputLevelDial, {90, 60, 30, 0});
+    const std::uint32_t turned = Session().model().Value(SlotInputLevel);
+    ASSERT_NE(turned, level);
+    EXPECT_TRUE(mainWindow->editMenu->actions().contains(UndoAction()));
+    EXPECT_TRUE(mainWindow->editMenu->actions().contains(RedoAction()));
+
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), level);
+    EXPECT_EQ(Pedal().SlotValue(SlotInputLevel), level);
+    QTest::keyClick(mainWindow->algorithmList, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Session().model().Value(SlotInputLevel), turned);
+    EXPECT_EQ(Pedal().SlotValue(SlotInputLevel), turned);
+}
+
 // Taken back with no pedal to take it, a step would change the picture alone;
 // taken back after the next Connect, it would send a value to a pedal that
 // may never have held it.

@@ -90,16 +90,16 @@ TEST_F(EditorFixture, EveryControlOfEveryWindowHasAUniqueNameAndEachWindowIsAWin
         {noteCutWindow->noteDSharp3Check, "D sharp 3"}};
     for (const auto& [box, spoken] : notes) EXPECT_EQ(NameOf(box).toStdString(), spoken);
 
-    // The look menu keeps its numbers and names the looks; the current look
-    // and MIDI channel are marked.
+    // The look menu names the looks, with their numbers in the description;
+    // the current look and MIDI channel are marked.
     const QList<QAction*> looks = mainWindow->lookMenu->actions();
     ASSERT_EQ(looks.size(), 7);
-    EXPECT_EQ(looks[2]->text(), QStringLiteral("2"));
+    EXPECT_EQ(looks[2]->text(), QStringLiteral("&High contrast"));
     EXPECT_EQ(looks[2]->toolTip(), QStringLiteral("Look 2: High contrast"));
     QAccessibleInterface* lookMenu = QAccessible::queryAccessibleInterface(mainWindow->lookMenu);
     ASSERT_NE(lookMenu, nullptr);
     ASSERT_NE(lookMenu->child(2), nullptr);
-    EXPECT_EQ(lookMenu->child(2)->text(QAccessible::Name), QStringLiteral("2"));
+    EXPECT_EQ(lookMenu->child(2)->text(QAccessible::Name), QStringLiteral("High contrast"));
     EXPECT_EQ(lookMenu->child(2)->text(QAccessible::Description),
               QStringLiteral("Look 2: High contrast"));
     EXPECT_TRUE(looks[0]->isChecked());

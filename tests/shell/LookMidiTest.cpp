@@ -69,7 +69,9 @@ TEST_P(RememberedLook, IsAppliedAtStartAndStartGoesOn) {
     StartEditor();
     EXPECT_EQ(qApp->styleSheet(), c.look < 0 ? kLookBefore : Sheet(c.look));
     // Whatever the file held, both menus are there and nothing is reported.
-    EXPECT_EQ(Captions(mainWindow->lookMenu), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(Captions(mainWindow->lookMenu),
+              (QStringList{"&Daylight", "&Night", "&High contrast", "&Tweed", "&Studio blue",
+                           "S&age", "&Graphite"}));
     QStringList channels{"OMNI"};
     for (int i = 1; i <= 16; ++i) channels << QString::number(i);
     EXPECT_EQ(Captions(mainWindow->midiChannelMenu), channels);
@@ -118,7 +120,7 @@ TEST_F(Looks, AStyleFileThatIsAPipeOrNeverEndsDoesNotHoldUpTheStart) {
         EXPECT_EQ(Captions(mainWindow->lookMenu).size(), 7);
         EXPECT_TRUE(dialogs->messages.isEmpty());
         // A pick puts a file in the pipe's place.
-        Item(mainWindow->lookMenu, "5")->trigger();
+        mainWindow->lookMenu->actions().at(5)->trigger();
         EXPECT_EQ(qApp->styleSheet(), Sheet(5));
         EXPECT_EQ(StyleFileBytes(), "5");
         EXPECT_TRUE(dialogs->messages.isEmpty());
@@ -136,12 +138,12 @@ TEST_F(Looks, ClickAppliesTheLookAndTheNextStartRemembersIt) {
     WriteStyleFile("6");
     StartEditor();
     ASSERT_EQ(qApp->styleSheet(), Sheet(6));
-    Item(mainWindow->lookMenu, "3")->trigger();
+    mainWindow->lookMenu->actions().at(3)->trigger();
     EXPECT_EQ(qApp->styleSheet(), Sheet(3));
     EXPECT_EQ(StyleFileBytes(), "3");
     // Choosing the same look again still rewrites the file.
     QFile::remove(StyleFile());
-    Item(mainWindow->lookMenu, "3")->trigger();
+    mainWindow->lookMenu->actions().at(3)->trigger();
     EXPECT_EQ(StyleFileBytes(), "3");
 
     DestroyWindows();
@@ -159,7 +161,7 @@ TEST_F(Looks, FailedSaveIsReportedWithTheLookAlreadyApplied) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    Item(mainWindow->lookMenu, "2")->trigger();
+    mainWindow->lookMenu->actions().at(2)->trigger();
     EXPECT_EQ(qApp->styleSheet(), Sheet(2));
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith("Cannot save the look: Cannot write \""))
@@ -167,7 +169,7 @@ TEST_F(Looks, FailedSaveIsReportedWithTheLookAlreadyApplied) {
     EXPECT_TRUE(dialogs->messages[0].contains("style.txt"));
     EXPECT_TRUE(QFileInfo(documents.filePath("VORKEL")).isFile());
     // The menus still work afterwards.
-    Item(mainWindow->lookMenu, "4")->trigger();
+    mainWindow->lookMenu->actions().at(4)->trigger();
     EXPECT_EQ(qApp->styleSheet(), Sheet(4));
 }
 
