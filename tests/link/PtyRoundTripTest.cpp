@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <cstddef>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,7 +28,12 @@
 #endif
 #endif
 #ifdef QUENDLE_ASAN
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC's address sanitizer runtime has it too, without shipping the header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #endif
 
 #include <QDeadlineTimer>
