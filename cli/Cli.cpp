@@ -14,6 +14,7 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "session/PedalSession.h"
+#include "session/SettingsMessages.h"
 #include "sim/VirtualPedalDriver.h"
 
 namespace {
@@ -162,10 +163,8 @@ QString EntryText(const PedalModel& model, int control) {
     if (const auto code = model.UnknownAssignmentCode(control);
         code && entry == PedalModel::UnknownAssignmentEntry(control))
         return PedalModel::UnknownAssignmentText(*code);
-    const auto& items = AssignmentListItems(control);
-    return entry >= 0 && entry < static_cast<int>(items.size())
-               ? items[static_cast<std::size_t>(entry)]->text
-               : QString();
+    const AssignmentListItem* item = AssignmentEntryItem(control, entry);
+    return item ? item->text : QString();
 }
 
 // "short press: Bypass, long press: Change Preset"; the long press counts the
@@ -184,9 +183,6 @@ std::optional<bool> PressIsPreset(const QString& text) {
     if (text.compare(QLatin1String("bypass"), Qt::CaseInsensitive) == 0) return false;
     return std::nullopt;
 }
-
-const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
-                                                           "Control IV", "Remote Footswitch"};
 
 class Cli {
 public:
@@ -310,7 +306,7 @@ private:
             doc[QStringLiteral("tuning")] = model.Tuning();
             QJsonObject assignments;
             for (int c = 0; c < AssignableControlCount; ++c)
-                assignments[QLatin1String(kControlNames[c])] = EntryText(model, c);
+                assignments[ControlName(c)] = EntryText(model, c);
             doc[QStringLiteral("assignments")] = assignments;
             QJsonObject parameters;
             for (int s = 0; s < ParameterSlotCount; ++s)
@@ -327,7 +323,7 @@ private:
              << "Footswitch behaviour: " << FootswitchText(model.FootswitchCode()) << '\n'
              << "Tuning: " << model.Tuning() << '\n';
         for (int c = 0; c < AssignableControlCount; ++c)
-            out_ << kControlNames[c] << ": " << EntryText(model, c) << '\n';
+            out_ << ControlName(c) << ": " << EntryText(model, c) << '\n';
         for (int s = 0; s < ParameterSlotCount; ++s)
             out_ << ParameterAt(s).name() << ": " << Shown(s, model.Value(s)) << " ("
                  << Raw(model.Value(s)) << ")\n";
@@ -386,7 +382,7 @@ private:
         int control = -1;
         for (int c = 0; c < AssignableControlCount; ++c)
             if (controlName.compare(controls[c], Qt::CaseInsensitive) == 0 ||
-                controlName.compare(QLatin1String(kControlNames[c]), Qt::CaseInsensitive) == 0)
+                controlName.compare(ControlName(c), Qt::CaseInsensitive) == 0)
                 control = c;
         if (control < 0)
             return Usage(QStringLiteral("there is no control \"%1\"").arg(controlName));
@@ -396,8 +392,8 @@ private:
             if (items[i]->text.compare(entryName, Qt::CaseInsensitive) == 0)
                 entry = static_cast<int>(i);
         if (entry < 0)
-            return Usage(QStringLiteral("%1 takes none called \"%2\"")
-                             .arg(QLatin1String(kControlNames[control]), entryName));
+            return Usage(
+                QStringLiteral("%1 takes none called \"%2\"").arg(ControlName(control), entryName));
         if (const int status = Connect(); status != kCliDone) return status;
         PedalModel& model = session_.model();
         const QString& text = items[static_cast<std::size_t>(entry)]->text;
@@ -406,8 +402,7 @@ private:
         if ((text == ParameterAt(SlotDominantNoteCut).name() ||
              text == ParameterAt(SlotHighNotesCut).name()) &&
             model.Tuning() == NoTuning) {
-            err_ << "No tuning selected, Select a tuning before assigning this parameter"
-                 << Qt::endl;
+            err_ << NoTuningForTrackingText() << Qt::endl;
             return kCliFailed;
         }
         model.SetAssignmentEntry(control, entry);
@@ -415,7 +410,7 @@ private:
         const PedalSession::Outcome outcome = session_.SendAssignments(questions);
         if (!outcome.refusal.isEmpty()) err_ << outcome.refusal << Qt::endl;
         if (!outcome.done) return kCliFailed;
-        out_ << kControlNames[control] << ": " << EntryText(model, control) << Qt::endl;
+        out_ << ControlName(control) << ": " << EntryText(model, control) << Qt::endl;
         return kCliDone;
     }
 

@@ -4,13 +4,23 @@
 #include "effects/PedalModel.h"
 #include "platform/Console.h"
 
-namespace {
+QString ControlName(int control) {
+    static const char* const kNames[AssignableControlCount] = {
+        "Control I", "Control II", "Control III", "Control IV", "Remote Footswitch"};
+    return QLatin1String(kNames[control]);
+}
 
-const AssignmentListItem* EntryItem(int control, int entry) {
+const AssignmentListItem* AssignmentEntryItem(int control, int entry) {
     const auto& items = AssignmentListItems(control);
     if (entry < 0 || entry >= static_cast<int>(items.size())) return nullptr;
     return items[static_cast<std::size_t>(entry)];
 }
+
+QString NoTuningForTrackingText() {
+    return QStringLiteral("No tuning selected, Select a tuning before assigning this parameter");
+}
+
+namespace {
 
 // The pedal's own code, when the control's entry is the unknown one.
 std::optional<std::uint16_t> UnknownCodeChosen(const PedalModel& model, int control) {
@@ -30,7 +40,7 @@ std::uint16_t AddressCode(const PedalModel& model, int control) {
 std::uint16_t RemoteCode(const PedalModel& model) {
     if (const auto code = UnknownCodeChosen(model, RemoteFootswitch)) return *code;
     const AssignmentListItem* item =
-        EntryItem(RemoteFootswitch, model.AssignmentEntry(RemoteFootswitch));
+        AssignmentEntryItem(RemoteFootswitch, model.AssignmentEntry(RemoteFootswitch));
     if (item == BypassItem()) return RemoteBypassCode;
     if (item == PresetItem()) return RemotePresetCode;
     return NotAssignedCode;
@@ -39,7 +49,7 @@ std::uint16_t RemoteCode(const PedalModel& model) {
 }  // namespace
 
 int AssignedSlot(const PedalModel& model, int control) {
-    const AssignmentListItem* item = EntryItem(control, model.AssignmentEntry(control));
+    const AssignmentListItem* item = AssignmentEntryItem(control, model.AssignmentEntry(control));
     if (item == nullptr || item == NotAssignedItem(control)) return -1;
     for (int slot = SlotInputLevel; slot < ParameterSlotCount; ++slot)
         if (ParameterAt(slot).name() == item->text) return slot;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "device/PedalMessages.h"
+#include "effects/ParameterModel.h"
 
 class PedalModel;
 
@@ -19,5 +20,11 @@ PedalMessage BuildFootswitchMessage(const PedalModel& model);
 // the tuning it was assigned under (times 256) as its value, which also goes
 // out with the next store.
 void TakeTuningOnCtrlIII(PedalModel& model);
+// "Control I" ... "Control IV", "Remote Footswitch".
+QString ControlName(int control);
+// The item of a control's assignment list at entry; null when there is none.
+const AssignmentListItem* AssignmentEntryItem(int control, int entry);
+// Why a tracking function cannot go on a button before a tuning is chosen.
+QString NoTuningForTrackingText();
 // The slot of the parameter a control's entry names; -1 when none.
 int AssignedSlot(const PedalModel& model, int control);

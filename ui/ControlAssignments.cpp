@@ -23,22 +23,10 @@
 
 namespace {
 
-const QString kNoTuningForTracking =
-    QStringLiteral("No tuning selected, Select a tuning before assigning this parameter");
-
 bool IsTrackingParameterItem(const AssignmentListItem* item) {
     return item && (item->text == paramDominantNoteCut->parameter_name ||
                     item->text == paramHighNotesCut->parameter_name);
 }
-
-const AssignmentListItem* EntryItem(int control, int entry) {
-    const auto& items = AssignmentListItems(control);
-    if (entry < 0 || entry >= static_cast<int>(items.size())) return nullptr;
-    return items[static_cast<std::size_t>(entry)];
-}
-
-const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
-                                                           "Control IV", "Remote Footswitch"};
 
 void ChooseAssignment(SettingsWindow& window, int control) {
     QComboBox* list = window.AssignmentList(control);
@@ -47,9 +35,9 @@ void ChooseAssignment(SettingsWindow& window, int control) {
     // The tracking functions work from the tuning; without one they must not
     // go on a button.
     if ((control == CtrlIII || control == CtrlIV) &&
-        IsTrackingParameterItem(EntryItem(control, entry)) &&
+        IsTrackingParameterItem(AssignmentEntryItem(control, entry)) &&
         window.session().model().Tuning() == NoTuning) {
-        platform::ShowMessage(kNoTuningForTracking);
+        platform::ShowMessage(NoTuningForTrackingText());
         window.session().model().SetAssignmentEntry(control, 0);
         window.ShowModel();
         return;
@@ -62,7 +50,7 @@ void AssignmentListChanged(SettingsWindow& window, int control) {
     EditHistory& history = window.session().history();
     const EditHistory::Choices before = history.CurrentChoices();
     ChooseAssignment(window, control);
-    history.Chosen(QLatin1String(kControlNames[control]), before);
+    history.Chosen(ControlName(control), before);
 }
 
 }  // namespace

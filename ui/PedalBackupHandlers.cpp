@@ -76,9 +76,6 @@ QString TuningText(std::uint8_t tuning) {
                : QString::number(tuning);
 }
 
-const char* const kControlNames[AssignableControlCount] = {"Control I", "Control II", "Control III",
-                                                           "Control IV", "Remote Footswitch"};
-
 // The pedal's own front-panel controls (Dry, Sub Mix, the octaves, the
 // filters, 1st Harmonic, Range, Wave, Split): the editor shows where they
 // stand but cannot set them, so a restore leaves them to the player.
@@ -135,8 +132,8 @@ QStringList Differences(const PedalBackup& backup, bool withEffectNumber, bool f
         const int is = now.assignments[static_cast<std::size_t>(c)];
         const int was = backup.assignments[static_cast<std::size_t>(c)];
         if (is != was)
-            lines << QLatin1String(kControlNames[c]) + QStringLiteral(": ") + EntryText(c, is) +
-                         arrow + EntryText(c, was);
+            lines << ControlName(c) + QStringLiteral(": ") + EntryText(c, is) + arrow +
+                         EntryText(c, was);
     }
     if (now.footswitchCode != backup.footswitchCode)
         lines << QStringLiteral("Footswitch: ") + FootswitchText(now.footswitchCode) + arrow +
@@ -231,7 +228,7 @@ void MainWindow::onBackUpPedalTriggered() {
             platform::ShowMessage(
                 QStringLiteral("%1 holds an assignment this editor does not know (code %2), "
                                "which a backup cannot keep. Nothing was saved.")
-                    .arg(QLatin1String(kControlNames[c]))
+                    .arg(ControlName(c))
                     .arg(*unknown));
             return;
         }
